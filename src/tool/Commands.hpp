@@ -1,0 +1,11 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+// Each subcommand family registers itself on the tool's app; main() calls them all.
+namespace Glowdash::Tool {
+
+// Output and failure conventions shared by every subcommand.
+[[noreturn]] void Fail(const std::string& message);
+
+}  // namespace Glowdash::Tool

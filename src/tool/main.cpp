@@ -1,0 +1,24 @@
+#include <cstdlib>
+#include <iostream>
+
+#include "tool/Commands.hpp"
+
+namespace Glowdash::Tool {
+
+void Fail(const std::string& message) {
+    std::cerr << message << '\n';
+    std::exit(1);
+}
+
+}  // namespace Glowdash::Tool
+
+int main(int argc, char** argv) {
+    CLI::App app{"glowdash-tool: Glow Dash content and data tool"};
+    app.require_subcommand(1);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 1;
+    }
+    return 0;
+}
