@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace soundtouch {
+class SoundTouch;
+}
+
+namespace Engine {
+
+// Key change without a tempo change (SoundTouch) over interleaved stereo, with a constant delay:
+// the output lags the input by exactly LatencyFrames(), whatever the pitch, so a clock can
+// subtract it. At pitch 1 the signal only passes through that delay.
+class PitchShifter {
+public:
+    explicit PitchShifter(int sampleRate);
+    ~PitchShifter();
+    PitchShifter(const PitchShifter&) = delete;
+    PitchShifter& operator=(const PitchShifter&) = delete;
+
+    void SetPitch(float factor);
+    float Pitch() const { return pitch_; }
+    int LatencyFrames() const { return latency_; }
+    // Blocks that SoundTouch could not fill in time (each one a short gap); 0 in normal use.
+    int Underruns() const { return underruns_; }
+    void Process(float* interleavedStereo, int frames);
+
+private:
+    std::unique_ptr<soundtouch::SoundTouch> touch_;
+    float pitch_ = 1.0f;
+    int latency_;
+    // Output waiting to be sent, interleaved stereo; starts with `latency_` frames of silence.
+    std::vector<float> fifo_;
+    size_t fifoStart_ = 0;
+    size_t debt_ = 0;
+    int underruns_ = 0;
+    std::vector<float> scratch_;
+};
+
+}  // namespace Engine
