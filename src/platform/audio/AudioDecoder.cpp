@@ -10,8 +10,9 @@ namespace Engine {
 
 namespace {
 
-// Frames decoded and dropped before an mp3 seek target: 16 mp3 frames cover the bit reservoir.
-constexpr int64_t kMpegSeekPreroll = 16 * 1152;
+// Frames decoded and dropped before a seek target in a compressed stream: 16 mp3 frames cover the
+// bit reservoir; for Vorbis the same margin covers libsndfile's granule search landing early.
+constexpr int64_t kSeekPreroll = 16 * 1152;
 constexpr int kMaxChannels = 16;
 constexpr int kMaxSampleRate = 768000;
 // Bound on the first allocation of a full decode; the buffer grows past it only as data arrives.
@@ -65,7 +66,9 @@ AudioDecoder::AudioDecoder(AudioSource source) : source_(std::move(source)) {
     channels_ = info.channels;
     sampleRate_ = info.samplerate;
     frames_ = info.frames;
-    mpeg_ = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    mpeg_ = container == SF_FORMAT_MPEG;
+    prerollSeek_ = mpeg_ || container == SF_FORMAT_OGG;
 }
 
 AudioDecoder::~AudioDecoder() {
@@ -83,7 +86,7 @@ int64_t AudioDecoder::Read(std::span<float> interleaved) {
 
 void AudioDecoder::Seek(int64_t frame) {
     frame = std::max<int64_t>(frame, 0);
-    const int64_t start = mpeg_ ? std::max<int64_t>(frame - kMpegSeekPreroll, 0) : frame;
+    const int64_t start = prerollSeek_ ? std::max<int64_t>(frame - kSeekPreroll, 0) : frame;
     if (sf_seek(file_, start, SEEK_SET) < 0) {
         // Past the end (or a stream that cannot seek): restart and read forward.
         if (sf_seek(file_, 0, SEEK_SET) < 0) throw AudioError("Cannot seek in " + source_.Describe());
@@ -118,9 +121,15 @@ void WriteAudioFile(const std::string& path, AudioFileFormat format, int channel
     info.channels = channels;
     info.samplerate = sampleRate;
     switch (format) {
-        case AudioFileFormat::Wav: info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16; break;
-        case AudioFileFormat::Ogg: info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS; break;
-        case AudioFileFormat::Mp3: info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III; break;
+        case AudioFileFormat::Wav:
+            info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+            break;
+        case AudioFileFormat::Ogg:
+            info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+            break;
+        case AudioFileFormat::Mp3:
+            info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+            break;
     }
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr) throw AudioError("Cannot write audio to " + path + ": " + sf_strerror(nullptr));

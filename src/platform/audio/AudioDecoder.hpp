@@ -30,9 +30,9 @@ struct AudioSource {
 };
 
 // Sequential decoder of one encoded stream (mp3, ogg, wav and the other formats libsndfile reads),
-// producing interleaved floats. Seeks are sample-exact also for mp3: the decoder restarts some
-// frames before the target and discards them, because libsndfile's mp3 seeks land in the bit
-// reservoir of the previous frames and produce garbage for a few hundred samples.
+// producing interleaved floats. Seeks in mp3 and Ogg start some frames before the target and
+// decode forward to it: libsndfile's mp3 seeks land in the bit reservoir of the previous frames
+// and give garbage for a few hundred samples, and its Vorbis seeks can land a few frames off.
 class AudioDecoder {
 public:
     explicit AudioDecoder(AudioSource source);
@@ -68,6 +68,7 @@ private:
     int64_t frames_ = 0;
     int64_t position_ = 0;
     bool mpeg_ = false;
+    bool prerollSeek_ = false;
 };
 
 enum class AudioFileFormat { Wav, Ogg, Mp3 };

@@ -17,9 +17,13 @@ AudioMixerGroup::AudioMixerGroup(AudioSystem& system, std::weak_ptr<AudioMixer> 
     system_.AddGroup(this);
 }
 
-AudioMixerGroup::~AudioMixerGroup() { system_.RemoveGroup(this); }
+AudioMixerGroup::~AudioMixerGroup() {
+    system_.RemoveGroup(this);
+}
 
-int AudioMixerGroup::LatencyFrames() const { return pitch_ ? pitch_->LatencyFrames() : 0; }
+int AudioMixerGroup::LatencyFrames() const {
+    return pitch_ ? pitch_->LatencyFrames() : 0;
+}
 
 void AudioMixerGroup::Begin(int frames) {
     std::fill_n(input_.begin(), static_cast<size_t>(frames) * AudioSystem::kChannels, 0.0f);
@@ -34,7 +38,8 @@ void AudioMixerGroup::ProcessInto(float* out, int frames) {
 
 AudioMixer::AudioMixer(AudioSystem& system, std::string name) : system_(system), name_(std::move(name)) {}
 
-std::shared_ptr<AudioMixer> AudioMixer::FromText(AudioSystem& system, std::string name, std::string_view json) {
+std::shared_ptr<AudioMixer> AudioMixer::FromText(AudioSystem& system, std::string name,
+                                                 std::string_view json) {
     nlohmann::json definition;
     try {
         definition = nlohmann::json::parse(json);
@@ -58,18 +63,24 @@ std::shared_ptr<AudioMixer> AudioMixer::FromJson(AudioSystem& system, std::strin
         bool lowpass = false, pitch = false;
         for (const auto& e : effects) {
             const std::string type = e.is_object() ? e.value("type", "") : "";
-            if (type == "lowpass") lowpass = true;
-            else if (type == "pitchshifter") pitch = true;
-            else fail("unknown effect \"" + type + "\"");
+            if (type == "lowpass")
+                lowpass = true;
+            else if (type == "pitchshifter")
+                pitch = true;
+            else
+                fail("unknown effect \"" + type + "\"");
         }
-        auto group = std::make_shared<AudioMixerGroup>(system, mixer, g["name"].get<std::string>(), lowpass, pitch);
+        auto group =
+            std::make_shared<AudioMixerGroup>(system, mixer, g["name"].get<std::string>(), lowpass, pitch);
         for (const auto& e : effects) {
             const bool isLowpass = e["type"] == "lowpass";
             const float value = e.value(isLowpass ? "cutoff" : "pitch", isLowpass ? 22000.0f : 1.0f);
             {
                 auto lock = system.Lock();
-                if (isLowpass) group->lowpass()->SetCutoff(value);
-                else group->pitchShifter()->SetPitch(value);
+                if (isLowpass)
+                    group->lowpass()->SetCutoff(value);
+                else
+                    group->pitchShifter()->SetPitch(value);
             }
             if (e.contains("expose")) {
                 if (!e["expose"].is_string()) fail("\"expose\" must be a name");

@@ -62,7 +62,8 @@ using AudioMixerGroupPtr = std::shared_ptr<AudioMixerGroup>;
 class AudioMixer : public std::enable_shared_from_this<AudioMixer> {
 public:
     // Throws std::runtime_error for a definition that does not describe a mixer.
-    static std::shared_ptr<AudioMixer> FromJson(AudioSystem& system, std::string name, const nlohmann::json& definition);
+    static std::shared_ptr<AudioMixer> FromJson(AudioSystem& system, std::string name,
+                                                const nlohmann::json& definition);
     static std::shared_ptr<AudioMixer> FromText(AudioSystem& system, std::string name, std::string_view json);
 
     const std::string& name() const { return name_; }

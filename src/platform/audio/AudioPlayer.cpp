@@ -8,9 +8,13 @@
 
 namespace Engine {
 
-AudioPlayer::AudioPlayer(AudioSystem& system) : system_(system) { system_.AddPlayer(this); }
+AudioPlayer::AudioPlayer(AudioSystem& system) : system_(system) {
+    system_.AddPlayer(this);
+}
 
-AudioPlayer::~AudioPlayer() { system_.RemovePlayer(this); }
+AudioPlayer::~AudioPlayer() {
+    system_.RemovePlayer(this);
+}
 
 void AudioPlayer::SetClip(AudioClipPtr clip) {
     auto lock = system_.Lock();
@@ -97,7 +101,9 @@ bool AudioPlayer::isPlaying() const {
     return playing_;
 }
 
-float AudioPlayer::time() const { return static_cast<float>(timePrecise()); }
+float AudioPlayer::time() const {
+    return static_cast<float>(timePrecise());
+}
 
 double AudioPlayer::timePrecise() const {
     auto lock = system_.Lock();
@@ -176,7 +182,8 @@ double AudioPlayer::PositionSecondsLocked() const {
     if (system_.Smoothed()) seconds = clock_.Update(seconds, system_.NowSeconds(), pitch_);
     double frames = seconds * frequency_;
     if (frames_ > 0) {
-        frames = loop_ ? std::fmod(frames, static_cast<double>(frames_)) : std::min(frames, static_cast<double>(frames_));
+        frames = loop_ ? std::fmod(frames, static_cast<double>(frames_))
+                       : std::min(frames, static_cast<double>(frames_));
     }
     return frames / frequency_;
 }
@@ -274,8 +281,8 @@ void AudioPlayer::FetchStream(int64_t start, int count, float* out) {
         const int64_t from = start + done;
         if (stream_->Position() != from) stream_->Seek(from);
         while (done < count) {
-            const int64_t got = stream_->Read(std::span(out + static_cast<size_t>(done) * ch,
-                                                        static_cast<size_t>(count - done) * ch));
+            const int64_t got = stream_->Read(
+                std::span(out + static_cast<size_t>(done) * ch, static_cast<size_t>(count - done) * ch));
             if (got == 0) {
                 std::fill(out + static_cast<size_t>(done) * ch, out + static_cast<size_t>(count) * ch, 0.0f);
                 break;

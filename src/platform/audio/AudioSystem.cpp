@@ -44,7 +44,9 @@ double AudioSystem::NowSeconds() const {
     return clock_ ? clock_->NowSeconds() : static_cast<double>(framesRendered_) / sampleRate_;
 }
 
-bool AudioSystem::Smoothed() const { return clock_ != nullptr && clock_->Smoothed(); }
+bool AudioSystem::Smoothed() const {
+    return clock_ != nullptr && clock_->Smoothed();
+}
 
 void AudioSystem::AddPlayer(AudioPlayer* player) {
     std::lock_guard lock(mutex_);

@@ -17,15 +17,21 @@ constexpr double kLatencySeconds = 0.1;
 
 PitchShifter::PitchShifter(int sampleRate)
     : touch_(std::make_unique<soundtouch::SoundTouch>()),
+      sampleRate_(sampleRate),
       latency_(static_cast<int>(std::lround(kLatencySeconds * sampleRate))) {
     touch_->setSampleRate(static_cast<unsigned>(sampleRate));
     touch_->setChannels(2);
     touch_->setSetting(SETTING_USE_QUICKSEEK, 1);
     touch_->setPitch(1.0);
+    overlapMs_ = touch_->getSetting(SETTING_OVERLAP_MS);
     fifo_.assign(static_cast<size_t>(latency_) * 2, 0.0f);
 }
 
 PitchShifter::~PitchShifter() = default;
+
+int PitchShifter::LatencyFrames() const {
+    return latency_ + static_cast<int>(std::lround(overlapMs_ / 1000.0 * sampleRate_ * pitch_));
+}
 
 void PitchShifter::SetPitch(float factor) {
     if (!std::isfinite(factor)) return;

@@ -8,7 +8,7 @@
 namespace Engine {
 
 SdlAudioDevice::SdlAudioDevice(AudioSystem& system, int bufferFrames)
-    : system_(system), epoch_(std::chrono::steady_clock::now()) {
+    : system_(system), epoch_(std::chrono::steady_clock::now()), clock_(system.SampleRate(), bufferFrames) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         throw std::runtime_error(std::string("Cannot start audio: ") + SDL_GetError());
     }
@@ -26,7 +26,7 @@ SdlAudioDevice::SdlAudioDevice(AudioSystem& system, int bufferFrames)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         throw std::runtime_error("Cannot open audio output: " + reason);
     }
-    bufferFrames_ = have.samples;
+    clock_.SetBufferFrames(have.samples);
     if (const char* driver = SDL_GetCurrentAudioDriver()) driver_ = driver;
     system_.SetClockSource(this);
     SDL_PauseAudioDevice(device_, 0);
@@ -42,19 +42,12 @@ void SdlAudioDevice::Callback(void* user, uint8_t* stream, int length) {
     auto* self = static_cast<SdlAudioDevice*>(user);
     const int frames = length / static_cast<int>(sizeof(float) * AudioSystem::kChannels);
     auto lock = self->system_.Lock();
-    self->callbackFrame_ = self->system_.FramesRendered();
-    self->callbackTime_ = self->NowSeconds();
-    self->started_ = true;
+    self->clock_.OnCallback(self->system_.FramesRendered(), self->NowSeconds());
     self->system_.RenderLocked(reinterpret_cast<float*>(stream), frames);
 }
 
 double SdlAudioDevice::HeardFrame() const {
-    if (!started_) return 0.0;
-    // The buffer being filled is heard after the one playing now; between callbacks the heard
-    // frame advances with the steady clock, but not past what has been mixed.
-    const double latency = bufferFrames_;
-    const double elapsed = std::max(0.0, NowSeconds() - callbackTime_) * system_.SampleRate();
-    return static_cast<double>(callbackFrame_) - latency + std::min(elapsed, static_cast<double>(bufferFrames_));
+    return clock_.HeardFrame(NowSeconds());
 }
 
 double SdlAudioDevice::NowSeconds() const {

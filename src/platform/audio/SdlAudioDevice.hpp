@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/audio/AudioSystem.hpp"
+#include "platform/audio/CallbackClock.hpp"
 
 namespace Engine {
 
@@ -19,7 +20,7 @@ public:
     SdlAudioDevice(const SdlAudioDevice&) = delete;
     SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
-    int BufferFrames() const { return bufferFrames_; }
+    int BufferFrames() const { return clock_.BufferFrames(); }
     const std::string& DriverName() const { return driver_; }
 
     double HeardFrame() const override;
@@ -31,13 +32,9 @@ private:
 
     AudioSystem& system_;
     uint32_t device_ = 0;
-    int bufferFrames_ = 0;
     std::string driver_;
     std::chrono::steady_clock::time_point epoch_;
-    // Written by the callback under the system lock.
-    double callbackTime_ = 0.0;
-    int64_t callbackFrame_ = 0;
-    bool started_ = false;
+    CallbackClock clock_;  // written by the callback under the system lock
 };
 
 }  // namespace Engine

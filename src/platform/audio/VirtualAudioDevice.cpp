@@ -12,9 +12,13 @@ constexpr int kChunkFrames = 4096;
 constexpr double kMaxAdvanceSeconds = 10.0;
 }  // namespace
 
-VirtualAudioDevice::VirtualAudioDevice(AudioSystem& system) : system_(system) { system_.SetClockSource(this); }
+VirtualAudioDevice::VirtualAudioDevice(AudioSystem& system) : system_(system) {
+    system_.SetClockSource(this);
+}
 
-VirtualAudioDevice::~VirtualAudioDevice() { system_.SetClockSource(nullptr); }
+VirtualAudioDevice::~VirtualAudioDevice() {
+    system_.SetClockSource(nullptr);
+}
 
 void VirtualAudioDevice::Advance(double seconds) {
     if (!(seconds > 0.0)) return;
@@ -26,14 +30,19 @@ void VirtualAudioDevice::Advance(double seconds) {
     while (frames > 0) {
         const int n = static_cast<int>(std::min<int64_t>(frames, kChunkFrames));
         system_.Render(buffer_.data(), n);
-        if (capture_) captured_.insert(captured_.end(), buffer_.begin(), buffer_.begin() + n * AudioSystem::kChannels);
+        if (capture_)
+            captured_.insert(captured_.end(), buffer_.begin(), buffer_.begin() + n * AudioSystem::kChannels);
         frames -= n;
     }
 }
 
-std::vector<float> VirtualAudioDevice::TakeCaptured() { return std::exchange(captured_, {}); }
+std::vector<float> VirtualAudioDevice::TakeCaptured() {
+    return std::exchange(captured_, {});
+}
 
-double VirtualAudioDevice::HeardFrame() const { return static_cast<double>(system_.FramesRendered()); }
+double VirtualAudioDevice::HeardFrame() const {
+    return static_cast<double>(system_.FramesRendered());
+}
 
 double VirtualAudioDevice::NowSeconds() const {
     return static_cast<double>(system_.FramesRendered()) / system_.SampleRate();

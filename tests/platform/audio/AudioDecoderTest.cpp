@@ -65,7 +65,8 @@ TEST(AudioDecoder, Mp3SeekIsSampleExact) {
     std::vector<float> sweep(44100 * 4 * 2);
     for (size_t i = 0; i < sweep.size() / 2; ++i) {
         const double t = static_cast<double>(i) / 44100;
-        sweep[i * 2] = sweep[i * 2 + 1] = static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * (200 + 300 * t) * t));
+        sweep[i * 2] = sweep[i * 2 + 1] =
+            static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * (200 + 300 * t) * t));
     }
     Engine::WriteAudioFile(path, AudioFileFormat::Mp3, 2, 44100, sweep);
     Engine::AudioDecoder decoder(Engine::AudioSource::File(path));
@@ -75,7 +76,8 @@ TEST(AudioDecoder, Mp3SeekIsSampleExact) {
         std::vector<float> chunk(2000 * 2);
         ASSERT_EQ(decoder.Read(chunk), 2000);
         float worst = 0;
-        for (size_t i = 0; i < chunk.size(); ++i) worst = std::max(worst, std::abs(chunk[i] - all[static_cast<size_t>(target * 2) + i]));
+        for (size_t i = 0; i < chunk.size(); ++i)
+            worst = std::max(worst, std::abs(chunk[i] - all[static_cast<size_t>(target * 2) + i]));
         EXPECT_EQ(worst, 0.0f) << "seek to " << target;
     }
 }
@@ -85,7 +87,8 @@ TEST(AudioDecoder, DecodesFromMemory) {
     const auto path = (dir / "tone.ogg").string();
     Engine::WriteAudioFile(path, AudioFileFormat::Ogg, 2, 44100, TestSupport::Tone(1.0, 440, 44100, 2, 0.5));
     std::ifstream in(path, std::ios::binary);
-    auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                        std::istreambuf_iterator<char>());
     auto clip = AudioClip::Open("mem", Engine::AudioSource::Memory(bytes), AudioClipLoadType::Streaming);
     EXPECT_EQ(clip->samples(), 44100);
     std::vector<float> data(44100 * 2);
@@ -111,7 +114,8 @@ TEST(AudioDecoder, BadInputIsAnError) {
         const auto path = dir / name;
         std::ofstream(path, std::ios::binary) << content;
         try {
-            AudioClip::Open(name, Engine::AudioSource::File(path.string()), AudioClipLoadType::DecompressOnLoad);
+            AudioClip::Open(name, Engine::AudioSource::File(path.string()),
+                            AudioClipLoadType::DecompressOnLoad);
             ADD_FAILURE() << name << " opened";
         } catch (const Engine::AudioError& e) {
             EXPECT_NE(std::string(e.what()).find("Cannot decode audio"), std::string::npos) << e.what();
@@ -125,11 +129,13 @@ TEST(AudioDecoder, BadInputIsAnError) {
 // A file cut short decodes the part that is there; its length is what was decoded.
 TEST(AudioDecoder, TruncatedFileGivesWhatIsThere) {
     TestSupport::TempFolder dir;
-    for (auto [name, format] : {std::pair{"cut.wav", AudioFileFormat::Wav}, std::pair{"cut.mp3", AudioFileFormat::Mp3}}) {
+    for (auto [name, format] :
+         {std::pair{"cut.wav", AudioFileFormat::Wav}, std::pair{"cut.mp3", AudioFileFormat::Mp3}}) {
         const auto path = dir / name;
         Engine::WriteAudioFile(path.string(), format, 2, 44100, TestSupport::Tone(2.0, 440));
         std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
-        auto clip = AudioClip::Open(name, Engine::AudioSource::File(path.string()), AudioClipLoadType::DecompressOnLoad);
+        auto clip = AudioClip::Open(name, Engine::AudioSource::File(path.string()),
+                                    AudioClipLoadType::DecompressOnLoad);
         ASSERT_TRUE(clip->LoadAudioData()) << name;
         EXPECT_GT(clip->samples(), 20000) << name;
         EXPECT_LT(clip->samples(), 70000) << name;

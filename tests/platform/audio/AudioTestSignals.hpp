@@ -16,8 +16,8 @@ inline std::vector<float> Tone(double seconds, double frequency, int rate = 4410
     const auto start = static_cast<int64_t>(onset * rate);
     std::vector<float> data(static_cast<size_t>(frames * channels), 0.0f);
     for (int64_t i = start; i < frames; ++i) {
-        const auto v = static_cast<float>(amplitude *
-                                          std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i - start) / rate));
+        const auto v = static_cast<float>(
+            amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i - start) / rate));
         for (int c = 0; c < channels; ++c) data[static_cast<size_t>(i * channels + c)] = v;
     }
     return data;
@@ -26,7 +26,8 @@ inline std::vector<float> Tone(double seconds, double frequency, int rate = 4410
 // First frame whose channel-0 magnitude exceeds `threshold`, or -1.
 inline int64_t OnsetFrame(std::span<const float> interleaved, int channels, float threshold = 0.05f) {
     for (size_t i = 0; i < interleaved.size() / static_cast<size_t>(channels); ++i) {
-        if (std::abs(interleaved[i * static_cast<size_t>(channels)]) > threshold) return static_cast<int64_t>(i);
+        if (std::abs(interleaved[i * static_cast<size_t>(channels)]) > threshold)
+            return static_cast<int64_t>(i);
     }
     return -1;
 }
