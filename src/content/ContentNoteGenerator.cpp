@@ -4,21 +4,11 @@
 #include <vector>
 
 #include "content/BinaryContentFile.hpp"
+#include "platform/engine/Log.hpp"
 
 namespace Kelmora::Data {
 
 using namespace Kelmora::Synth::BinaryContent;
-
-namespace {
-
-constexpr const char* kEmptyContentWarning =
-    "Trying to parse note data from empty MIDI content, stopping progress...";
-
-void WarnEmptyContent() {
-    (void)kEmptyContentWarning;
-}  // wired to the engine log when it lands
-
-}  // namespace
 
 Difficulty ContentNoteGenerator::GetSuitableDifficulty(uint8_t note) {
     for (std::size_t i = 0; i < lowestNotes.size(); ++i) {
@@ -31,7 +21,7 @@ void ContentNoteGenerator::GenerateNotes(std::span<const uint8_t> source, Diffic
                                          const ProgressCallback& OnProgress,
                                          const CompleteCallback& OnComplete, const ErrorCallback& OnError) {
     if (source.empty()) {
-        WarnEmptyContent();
+        Engine::Log::Warning("Trying to parse note data from empty MIDI content, stopping progress...");
         if (OnError) OnError("MIDI file is empty");
         return;
     }

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/Resources.hpp"
+
 namespace Kelmora::Content {
 namespace {
 
@@ -71,7 +73,7 @@ ContentKey GlobalKey::LoadContentKey(const EnvironmentLookup& environment,
 }
 
 std::filesystem::path GlobalKey::DefaultSettingsFile() {
-    return std::filesystem::path(GLOWDASH_SOURCE_ASSETS) / "BuildSetting.json";
+    return Engine::Resources::DefaultRoot() / "BuildSetting.json";
 }
 
 ContentKey GlobalKey::GetContentKey() {

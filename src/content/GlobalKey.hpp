@@ -46,7 +46,7 @@ public:
     static ContentKey LoadContentKey(const EnvironmentLookup& environment,
                                      const std::filesystem::path& defaultSettingsFile);
 
-    // BuildSetting.json in the build's assets folder.
+    // BuildSetting.json in the assets folder (Engine::Resources::DefaultRoot()).
     static std::filesystem::path DefaultSettingsFile();
 };
 

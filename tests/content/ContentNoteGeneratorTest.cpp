@@ -7,6 +7,7 @@
 #include "content/BinaryContentFile.hpp"
 #include "content/NoteGeneration.hpp"
 #include "content/NoteJson.hpp"
+#include "platform/engine/Log.hpp"
 
 using namespace Kelmora::Data;
 using namespace MidiBytes;
@@ -183,7 +184,14 @@ TEST(ContentNoteGenerator, SingleTrackFilesWalkTheirOwnEvents) {
 }
 
 TEST(ContentNoteGenerator, EmptyZeroDivisionAndBrokenContent) {
-    EXPECT_EQ(Generate({}, Difficulty::Easy).calls, (std::vector<std::string>{"error: MIDI file is empty"}));
+    {
+        Engine::LogCapture log(/*quiet=*/true);
+        EXPECT_EQ(Generate({}, Difficulty::Easy).calls,
+                  (std::vector<std::string>{"error: MIDI file is empty"}));
+        EXPECT_EQ(log.Texts(Engine::LogLevel::Warning),
+                  (std::vector<std::string>{
+                      "Trying to parse note data from empty MIDI content, stopping progress..."}));
+    }
     EXPECT_EQ(Generate(File({Join({On(0, 72), Off(100, 72)})}, 0), Difficulty::Easy).calls,
               (std::vector<std::string>{"error: MIDI file has no ticks per quarter note"}));
 
@@ -196,5 +204,6 @@ TEST(ContentNoteGenerator, EmptyZeroDivisionAndBrokenContent) {
     // Every callback may be absent.
     EXPECT_NO_THROW(
         generator.GenerateNotes(ContentFixtures::Read("simple.mid"), Difficulty::Easy, {}, {}, {}));
+    Engine::LogCapture quiet(/*quiet=*/true);
     EXPECT_NO_THROW(generator.GenerateNotes({}, Difficulty::Easy, {}, {}, {}));
 }

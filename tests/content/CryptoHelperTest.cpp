@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "../support/TempFolder.hpp"
 #include "ContentFixtures.hpp"
 #include "platform/crypto/CryptoError.hpp"
 
@@ -47,8 +48,8 @@ TEST(CryptoHelper, WrongKeyOrBadLengthFailsWithoutPlaintext) {
 }
 
 TEST(GlobalKey, ReadsTheEnvironmentFirstThenTheSettingsFile) {
-    const auto dir = std::filesystem::temp_directory_path() / ("glowdash-key-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const TestSupport::TempFolder folder;
+    const auto& dir = folder.Path();
     const auto settings = dir / "BuildSetting.json";
     std::ofstream(settings) << R"({"is_banner_active": false, "content_pass_phrase": "from-file",
                                   "content_salt_hex": "0102030405060708"})";
@@ -85,7 +86,6 @@ TEST(GlobalKey, ReadsTheEnvironmentFirstThenTheSettingsFile) {
               ContentFixtures::Read("simple.mid"));
     ::unsetenv("GLOWDASH_CONTENT_PASS_PHRASE");
     ::unsetenv("GLOWDASH_CONTENT_SALT_HEX");
-    std::filesystem::remove_all(dir);
 }
 
 TEST(GlobalKey, MissingOrMalformedKeyIsAnErrorThatNamesNoValue) {
@@ -126,5 +126,4 @@ TEST(GlobalKey, MissingOrMalformedKeyIsAnErrorThatNamesNoValue) {
         return std::nullopt;
     };
     EXPECT_THROW(GlobalKey::LoadContentKey(half, dir / "absent.json"), ContentKeyError);
-    std::filesystem::remove_all(dir);
 }
