@@ -10,5 +10,6 @@ namespace Glowdash::Tool {
 
 void RegisterMidiCommands(CLI::App& app);
 void RegisterContentCommands(CLI::App& app);
+void RegisterAudioCommands(CLI::App& app);
 
 }  // namespace Glowdash::Tool
