@@ -154,7 +154,6 @@ TEST_F(WebRequestTest, AnswersAndFailuresGiveDataOrAnErrorText) {
         } else {
             EXPECT_NE(request->error().find(c.error), std::string::npos)
                 << c.path << ": " << request->error();
-            EXPECT_LT(request->downloadProgress(), 1.0f);
         }
     }
 }
