@@ -1,0 +1,78 @@
+#include "platform/engine/Resources.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/engine/FileSystem.hpp"
+#include "platform/engine/Log.hpp"
+
+namespace Engine {
+
+namespace fs = std::filesystem;
+
+Resources::Resources(fs::path root) : root_(std::move(root)) {}
+
+fs::path Resources::DefaultRoot() {
+    const char* env = std::getenv("GLOWDASH_ASSETS_DIR");
+    if (env != nullptr && *env != '\0') return env;
+    return GLOWDASH_SOURCE_ASSETS;
+}
+
+bool Resources::IsSafePath(std::string_view p) {
+    if (p.empty() || p.front() == '/') return false;
+    for (char c : p) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '\\') return false;
+    }
+    std::size_t start = 0;
+    while (start <= p.size()) {
+        std::size_t end = p.find('/', start);
+        if (end == std::string_view::npos) end = p.size();
+        std::string_view seg = p.substr(start, end - start);
+        if (seg.empty() || seg == "." || seg == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::optional<fs::path> Resources::Resolve(std::string_view resourcePath) const {
+    if (!IsSafePath(resourcePath)) {
+        Log::Warning("Resource path refused: " + std::string(resourcePath));
+        return std::nullopt;
+    }
+    fs::path exact = root_ / fs::path(std::string(resourcePath));
+    if (FileSystem::FileExists(exact)) return exact;
+    fs::path folder = exact.parent_path();
+    std::string stem = exact.filename().string();
+    if (!FileSystem::FolderExists(folder)) return std::nullopt;
+    std::vector<fs::path> candidates;
+    try {
+        for (const fs::path& f : FileSystem::ListFiles(folder, "*")) {
+            if (f.stem().string() == stem) candidates.push_back(f);
+        }
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+    if (candidates.empty()) return std::nullopt;
+    return *std::min_element(candidates.begin(), candidates.end(), [](const fs::path& a, const fs::path& b) {
+        return a.filename() < b.filename();
+    });
+}
+
+std::optional<std::string> Resources::LoadText(std::string_view resourcePath) const {
+    auto bytes = LoadBytes(resourcePath);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+std::optional<std::vector<uint8_t>> Resources::LoadBytes(std::string_view resourcePath) const {
+    auto path = Resolve(resourcePath);
+    if (!path) return std::nullopt;
+    try {
+        return FileSystem::ReadBytes(*path);
+    } catch (const FileError& e) {
+        Log::Warning(std::string("Resource unreadable: ") + e.what());
+        return std::nullopt;
+    }
+}
+
+}  // namespace Engine

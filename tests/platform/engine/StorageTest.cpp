@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine/FileSystem.hpp"
+#include "platform/engine/Log.hpp"
+#include "platform/engine/Preferences.hpp"
+#include "platform/engine/Resources.hpp"
+#include "support/TempFolder.hpp"
+
+namespace fs = std::filesystem;
+using namespace Engine;
+using TestSupport::TempFolder;
+
+TEST(Preferences, SurviveRestart) {
+    TempFolder dir;
+    fs::path file = dir / Preferences::FileName;
+    {
+        Preferences prefs(file);
+        EXPECT_EQ(prefs.GetString("lastLoadedScene", "none"), "none");
+        prefs.SetString("lastLoadedScene", "Menu");
+        prefs.SetString("quote", "a \"b\"\n\xff");
+        prefs.SetString("gone", "x");
+        prefs.DeleteKey("gone");
+    }
+    Preferences again(file);
+    EXPECT_EQ(again.GetString("lastLoadedScene"), "Menu");
+    EXPECT_TRUE(again.HasKey("quote"));
+    EXPECT_FALSE(again.HasKey("gone"));
+    again.DeleteAll();
+    EXPECT_FALSE(Preferences(file).HasKey("lastLoadedScene"));
+}
+
+TEST(Preferences, MalformedFileStartsEmptyAndIsReplaced) {
+    TempFolder dir;
+    fs::path file = dir / Preferences::FileName;
+    for (const char* content : {"{\"a\": ", "[1,2]", "\x00\x01"}) {
+        FileSystem::WriteTextAtomic(file, content);
+        LogCapture capture(true);
+        Preferences prefs(file);
+        EXPECT_FALSE(prefs.HasKey("a"));
+        EXPECT_EQ(capture.Count(LogLevel::Warning), 1u) << content;
+        prefs.SetString("a", "1");
+        EXPECT_EQ(Preferences(file).GetString("a"), "1");
+    }
+}
+
+TEST(Preferences, FailedWriteKeepsValueAndLogsError) {
+    TempFolder dir;
+    LogCapture capture(true);
+    Preferences prefs(dir / "missing-folder" / Preferences::FileName);
+    prefs.SetString("k", "v");
+    EXPECT_EQ(prefs.GetString("k"), "v");
+    EXPECT_EQ(capture.Count(LogLevel::Error), 1u);
+}
+
+TEST(Resources, FindsByPathWithOrWithoutExtension) {
+    TempFolder dir;
+    FileSystem::CreateFolder(dir / "Maps");
+    FileSystem::WriteTextAtomic(dir / "Maps" / "song.v2.txt", "notes");
+    FileSystem::WriteTextAtomic(dir / "Maps" / "raw", "raw");
+    FileSystem::WriteAtomic(dir / "blob.bin", std::vector<uint8_t>{1, 2, 3});
+    Resources res(dir.Path());
+    EXPECT_EQ(res.LoadText("Maps/song.v2"), "notes");
+    EXPECT_EQ(res.LoadText("Maps/song.v2.txt"), "notes");
+    EXPECT_EQ(res.LoadText("Maps/raw"), "raw");
+    EXPECT_EQ(res.LoadBytes("blob"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(res.LoadText("Maps/absent"));
+    EXPECT_FALSE(res.LoadText("Nowhere/absent"));
+}
+
+TEST(Resources, RefusesPathsLeavingTheRoot) {
+    TempFolder dir;
+    FileSystem::CreateFolder(dir / "assets");
+    FileSystem::WriteTextAtomic(dir / "secret", "s");
+    Resources res(dir / "assets");
+    LogCapture capture(true);
+    for (const char* p : {"../secret", "/etc/passwd", "", "a//b", "./x", "a\\..\\b", "Maps/\n"}) {
+        EXPECT_FALSE(res.LoadText(p)) << p;
+    }
+    EXPECT_EQ(capture.Count(LogLevel::Warning), 7u);
+}
+
+TEST(Resources, DefaultRootIsTheSourceAssetsFolder) {
+    if (std::getenv("GLOWDASH_ASSETS_DIR") != nullptr) GTEST_SKIP() << "overridden by the environment";
+    EXPECT_EQ(Resources::DefaultRoot(), fs::path(GLOWDASH_SOURCE_ASSETS));
+}
