@@ -1,0 +1,42 @@
+#include "core/Tools.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace Common {
+
+float Tools::Percent(float value, float all) {
+    if (all == 0.0f) return 0.0f;
+    const float q = value / all;
+    return std::isnan(q) ? 0.0f : q;
+}
+
+float Tools::Percent01(float value, float all) {
+    return std::clamp(Percent(value, all), 0.0f, 1.0f);
+}
+
+std::string Tools::GetFileName(std::string_view filePath) {
+    const auto slash = filePath.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? filePath : filePath.substr(slash + 1);
+    const auto dot = name.find('.');
+    if (dot != std::string_view::npos) name = name.substr(0, dot);
+    return std::string(name);
+}
+
+bool Tools::IsTrackLoaded(std::string_view filepath) {
+    if (filepath.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::path(filepath), ec) && !ec;
+}
+
+std::string Tools::GetSongAuthorString(std::string_view name) {
+    const auto sep = name.find(';');
+    if (sep != std::string_view::npos && name.find(';', sep + 1) == std::string_view::npos) {
+        return std::string(name.substr(sep + 1)) + "\n" + std::string(name.substr(0, sep));
+    }
+    return std::string(name) + "\n";
+}
+
+}  // namespace Common

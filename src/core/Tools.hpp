@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/engine/Vector3.hpp"
+
+namespace Common {
+
+// Static utilities shared by the game.
+class Tools {
+public:
+    static Engine::Vector3 ChangeX(Engine::Vector3 v, float x) { return {x, v.y, v.z}; }
+    static Engine::Vector3 ChangeY(Engine::Vector3 v, float y) { return {v.x, y, v.z}; }
+    static Engine::Vector3 ChangeZ(Engine::Vector3 v, float z) { return {v.x, v.y, z}; }
+    static Engine::Vector3 ScaleVector(float value) { return {value, value, value}; }
+
+    // value / all, not clamped; 0 when `all` is 0 or the quotient is not a number.
+    static float Percent(float value, float all);
+    // value / all clamped to 0..1; 0 when `all` is 0 or the quotient is not a number.
+    static float Percent01(float value, float all);
+
+    // The part after the last "/", cut at its first ".".
+    static std::string GetFileName(std::string_view filePath);
+    // False for an empty path, otherwise whether a file exists there.
+    static bool IsTrackLoaded(std::string_view filepath);
+    // "A;B" gives "B\nA"; any other text gives the text followed by a line break.
+    static std::string GetSongAuthorString(std::string_view name);
+};
+
+}  // namespace Common
