@@ -8,4 +8,7 @@ namespace Glowdash::Tool {
 // Output and failure conventions shared by every subcommand.
 [[noreturn]] void Fail(const std::string& message);
 
+void RegisterMidiCommands(CLI::App& app);
+void RegisterContentCommands(CLI::App& app);
+
 }  // namespace Glowdash::Tool
