@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/engine/DoOnMainThread.hpp"
 
@@ -178,7 +179,9 @@ void WebRequest::Transfer::Run(const std::shared_ptr<Transfer>& self) {
         owner->bytes_ = bytes;
         owner->clip_ = clip;
         if (error.empty()) owner->progress_ = 1.0f;
+        auto waiters = std::exchange(owner->waiters_, {});
         if (owner->onCompleted_) owner->onCompleted_(*owner);
+        for (const auto& waiter : waiters) waiter.Wake();
     });
 }
 
@@ -217,6 +220,16 @@ void WebRequest::SendWebRequest() {
 
 void WebRequest::Abort() {
     if (transfer_) transfer_->abort = true;
+}
+
+WaitAwaiter WebRequest::Wait() {
+    return ExternalWait([this](RoutineWaker waker) {
+        if (done_) {
+            waker.Wake();
+        } else {
+            waiters_.push_back(std::move(waker));
+        }
+    });
 }
 
 void WebRequest::OnProgress(float value) {

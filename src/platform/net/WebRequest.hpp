@@ -12,6 +12,7 @@
 // - A transfer that receives nothing for StallTimeout() (60 s unless set) fails with
 //   "Request stalled: nothing received for N s". Redirects are followed among http(s) addresses
 //   only: a server cannot redirect a request to a local file. Answers are capped at 1 GiB.
+// - A routine waits for a request with `co_await request->Wait()`.
 // - Destroying the request ("releasing" it) aborts a running transfer and waits for its thread;
 //   nothing it queued for the main thread runs after that.
 #pragma once
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/audio/AudioClip.hpp"
+#include "platform/engine/Routine.hpp"
 
 namespace Engine {
 
@@ -64,6 +66,10 @@ public:
     // The clip of a GetAudioClip request that succeeded; null otherwise.
     const AudioClipPtr& audioClip() const { return clip_; }
 
+    // For routines: `co_await request.Wait();` resumes once the request is done (at once, on the
+    // next routine pass, if it already is). The request must outlive the wait.
+    WaitAwaiter Wait();
+
 private:
     struct Transfer;
     WebRequest(std::string url, DoOnMainThread& mainThread, Kind kind, AudioClipLoadType loadType);
@@ -83,6 +89,7 @@ private:
     long responseCode_ = 0;
     SharedBytes bytes_ = std::make_shared<const std::vector<uint8_t>>();
     AudioClipPtr clip_;
+    std::vector<RoutineWaker> waiters_;
 
     std::shared_ptr<Transfer> transfer_;
 };

@@ -4,12 +4,14 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "../../support/TempFolder.hpp"
 #include "../audio/AudioTestSignals.hpp"
 #include "platform/engine/DoOnMainThread.hpp"
 #include "platform/net/WebRequest.hpp"
+#include "support/Headless.hpp"
 
 namespace {
 
@@ -238,6 +240,30 @@ TEST_F(WebRequestTest, ReleasingARunningRequestCancelsItsCallbacks) {
         std::this_thread::sleep_for(2ms);
     }
     EXPECT_FALSE(called);
+}
+
+// A routine waits for a request and resumes in the frame loop once the answer is in.
+TEST_F(WebRequestTest, ARoutineWaitsForARequest) {
+    TestSupport::HeadlessEngine engine(1.0 / 60);
+    std::map<std::string, std::string> seen;
+    std::map<std::string, int64_t> resumedAt;
+    auto fetch = [&](std::string path) -> Engine::Routine {
+        auto request = Engine::WebRequest::Get(server.Url(path), engine->MainThread());
+        request->SendWebRequest();
+        co_await request->Wait();
+        resumedAt[path] = engine->GetTime().FrameCount();
+        co_await request->Wait();  // already done: resumes on the next pass
+        seen[path] = request->error().empty() ? request->text() : request->error();
+    };
+    engine->Routines().Start(fetch("/slow"));
+    engine->Routines().Start(fetch("/missing"));
+    for (int i = 0; i < 2000 && seen.size() < 2; ++i) {
+        engine.Step();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(seen["/slow"], std::string(10000, 'y'));
+    EXPECT_EQ(seen["/missing"], "HTTP/1.1 404 Not Found");
+    EXPECT_GT(resumedAt["/slow"], resumedAt["/missing"]);  // 300 ms of answer against none
 }
 
 }  // namespace
