@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
     Glowdash::Tool::RegisterMidiCommands(app);
     Glowdash::Tool::RegisterContentCommands(app);
     Glowdash::Tool::RegisterAudioCommands(app);
+    Glowdash::Tool::RegisterSaveCommands(app);
+    Glowdash::Tool::RegisterCatalogueCommands(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
