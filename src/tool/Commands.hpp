@@ -8,4 +8,7 @@ namespace Glowdash::Tool {
 // Output and failure conventions shared by every subcommand.
 [[noreturn]] void Fail(const std::string& message);
 
+// `map read`, `level`, `usernotes`.
+void RegisterLevelCommands(CLI::App& app);
+
 }  // namespace Glowdash::Tool

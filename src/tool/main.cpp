@@ -15,6 +15,7 @@ void Fail(const std::string& message) {
 int main(int argc, char** argv) {
     CLI::App app{"glowdash-tool: Glow Dash content and data tool"};
     app.require_subcommand(1);
+    Glowdash::Tool::RegisterLevelCommands(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
