@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/InstanceBox.hpp"
+#include "core/SharedChunks.hpp"
 #include "core/Tools.hpp"
 #include "platform/engine/Log.hpp"
 
@@ -101,26 +102,48 @@ int32_t LevelGenerator::PrevBlockIndex(const LevelBlocks& levelBlocks, int32_t c
 }
 
 void LevelGenerator::TileIndex::Build(const LevelBlocks& blocks) {
-    tiles_.clear();
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        if (IsTileType(blocks[i]->Type)) tiles_.insert(tiles_.end(), static_cast<int32_t>(i));
+    const std::size_t count = blocks.size();
+    prev_.assign(count, -1);
+    next_.assign(count, -1);
+    added_.clear();
+    int32_t last = -1;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (IsTileType(blocks[i]->Type)) last = static_cast<int32_t>(i);
+        prev_[i] = last;
     }
+    last = -1;
+    for (std::size_t i = count; i-- > 0;) {
+        if (IsTileType(blocks[i]->Type)) last = static_cast<int32_t>(i);
+        next_[i] = last;
+    }
+}
+
+void LevelGenerator::TileIndex::MarkTile(int32_t index) {
+    if (prev_[static_cast<std::size_t>(index)] != index) added_.insert(index);
 }
 
 int32_t LevelGenerator::TileIndex::Prev(const LevelBlocks& blocks, int32_t index) const {
     if (index == 0) return 0;
     CheckIndex(blocks, index);
-    auto it = tiles_.upper_bound(index);
-    if (it == tiles_.begin()) PrevTileNotFound(index);
-    return *std::prev(it);
+    int32_t found = prev_[static_cast<std::size_t>(index)];
+    if (!added_.empty()) {
+        auto it = added_.upper_bound(index);
+        if (it != added_.begin()) found = std::max(found, *std::prev(it));
+    }
+    if (found < 0) PrevTileNotFound(index);
+    return found;
 }
 
 int32_t LevelGenerator::TileIndex::Next(const LevelBlocks& blocks, int32_t index) const {
     CheckIndex(blocks, index);
     const int32_t start = (index + 1) % static_cast<int32_t>(blocks.size());
-    auto it = tiles_.lower_bound(start);
-    if (it == tiles_.end()) NextTileNotFound(blocks, index, start);
-    return *it;
+    int32_t found = next_[static_cast<std::size_t>(start)];
+    if (!added_.empty()) {
+        auto it = added_.lower_bound(start);
+        if (it != added_.end() && (found < 0 || *it < found)) found = *it;
+    }
+    if (found < 0) NextTileNotFound(blocks, index, start);
+    return found;
 }
 
 // ---- Reading the notes ---------------------------------------------------------------------
@@ -129,24 +152,25 @@ LevelBlocks& LevelGenerator::ReadLevelBlocks(const NoteList& notesData, float sp
     speed_ = speed;
     levelBlocks_.clear();
 
-    NoteList sorted;
+    // The caller's list keeps the records alive; sorting plain pointers spares the counts.
+    std::vector<NoteData*> sorted;
     sorted.reserve(notesData.size());
     for (const NoteDataPtr& note : notesData) {
         if (!note) continue;
         if (!std::isfinite(note->timeAppear)) {
             throw std::runtime_error("Note " + std::to_string(sorted.size()) + " has no valid time");
         }
-        sorted.push_back(note);
+        sorted.push_back(note.get());
     }
     if (sorted.empty()) throw std::runtime_error("Cannot build a level: the song has no notes");
 
-    std::stable_sort(sorted.begin(), sorted.end(), [](const NoteDataPtr& a, const NoteDataPtr& b) {
-        return a->timeAppear < b->timeAppear;
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const NoteData* a, const NoteData* b) { return a->timeAppear < b->timeAppear; });
     sorted.front()->timeAppear = 0.0f;
 
+    Common::SharedChunks<LevelBlock> records;
     levelBlocks_.reserve(sorted.size());
-    for (const NoteDataPtr& note : sorted) {
+    for (const NoteData* note : sorted) {
         BlockType type;
         switch (note->stringIndex) {
             case 0:
@@ -162,7 +186,7 @@ LevelBlocks& LevelGenerator::ReadLevelBlocks(const NoteList& notesData, float sp
                 Engine::Log::Error("Unknown stringIndex " + std::to_string(note->stringIndex));
                 continue;
         }
-        auto block = std::make_shared<LevelBlock>();
+        auto block = records.Make();
         block->Type = type;
         block->Position = {0.0f, 0.0f, note->timeAppear * speed_};
         levelBlocks_.push_back(std::move(block));

@@ -57,18 +57,23 @@ public:
     static constexpr std::size_t kMaxUserTrackNotes = 200000;
 
 private:
-    // Tile indices of the level, kept current as blocks become tiles, so that the tile searches
-    // cost O(log n) however long the runs of collectibles are. Same results and errors as the
-    // static searches.
+    // Where the tiles are, kept current as blocks become tiles (tiles never stop being tiles),
+    // so that every tile search costs O(1), or O(log k) once k blocks have been turned into
+    // tiles, however long the runs of collectibles are. Same results and errors as the static
+    // searches.
     class TileIndex {
     public:
         void Build(const Lumenrun::LevelBlocks& blocks);
-        void MarkTile(int32_t index) { tiles_.insert(index); }
+        void MarkTile(int32_t index);
         int32_t Prev(const Lumenrun::LevelBlocks& blocks, int32_t index) const;
         int32_t Next(const Lumenrun::LevelBlocks& blocks, int32_t index) const;
 
     private:
-        std::set<int32_t> tiles_;
+        // Nearest tile at or before / at or after each index when built; -1 for none.
+        std::vector<int32_t> prev_;
+        std::vector<int32_t> next_;
+        // Blocks turned into tiles since.
+        std::set<int32_t> added_;
     };
 
     float GetX(int32_t step) const;

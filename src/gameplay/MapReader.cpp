@@ -1,10 +1,12 @@
 #include "gameplay/MapReader.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
+#include "core/SharedChunks.hpp"
 #include "platform/engine/Resources.hpp"
 
 namespace GameTools {
@@ -26,6 +28,14 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// Byte classes for the one-pass split: 1 a comma, 2 a blank, 0 anything else.
+constexpr std::array<uint8_t, 256> kByteClass = [] {
+    std::array<uint8_t, 256> table{};
+    table[static_cast<unsigned char>(',')] = 1;
+    for (char c : {' ', '\t', '\r', '\v', '\f'}) table[static_cast<unsigned char>(c)] = 2;
+    return table;
+}();
+
 // A field quoted for an error message: bounded in length, control bytes shown as "?".
 std::string Quote(std::string_view field) {
     constexpr std::size_t kMax = 32;
@@ -36,6 +46,27 @@ std::string Quote(std::string_view field) {
     }
     if (field.size() > kMax) out += "...";
     return out + "\"";
+}
+
+constexpr std::size_t kBlanks = static_cast<std::size_t>(-1);
+
+// Splits a line at commas in one pass; kBlanks when the line has a blank before its end (a
+// CR or other blanks only at the very end are dropped). Fields past the ninth are counted only.
+std::size_t SplitFields(std::string_view line, std::array<std::string_view, kFieldCount>& fields) {
+    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+    std::size_t count = 0;
+    std::size_t from = 0;
+    const char* data = line.data();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const uint8_t kind = kByteClass[static_cast<unsigned char>(data[i])];
+        if (kind == 0) continue;
+        if (kind == 2) return kBlanks;
+        if (count < kFieldCount) fields[count] = line.substr(from, i - from);
+        ++count;
+        from = i + 1;
+    }
+    if (count < kFieldCount) fields[count] = line.substr(from);
+    return count + 1;
 }
 
 class LineParser {
@@ -122,6 +153,10 @@ NoteList MapReader::ReadMap(std::string_view csv) {
     if (csv.starts_with("\xEF\xBB\xBF")) csv.remove_prefix(3);
 
     NoteList notes;
+    Common::SharedChunks<NoteData> records;
+    // A note line has at least 23 characters, which bounds the notes whatever the text holds.
+    const auto lines = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')) + 1;
+    notes.reserve(std::min(lines, csv.size() / 24 + 1));
     std::string compact;
     std::size_t lineNumber = 0;
     std::size_t start = 0;
@@ -133,22 +168,15 @@ NoteList MapReader::ReadMap(std::string_view csv) {
         ++lineNumber;
 
         if (line.starts_with(kHeader)) continue;
-        compact.clear();
-        for (char c : line) {
-            if (!IsBlank(c)) compact += c;
-        }
-
         std::array<std::string_view, kFieldCount> fields{};
-        std::size_t count = 0;
-        std::size_t from = 0;
-        const std::string_view text = compact;
-        while (true) {
-            const std::size_t comma = text.find(',', from);
-            const std::size_t to = comma == std::string_view::npos ? text.size() : comma;
-            if (count < kFieldCount) fields[count] = text.substr(from, to - from);
-            ++count;
-            if (comma == std::string_view::npos) break;
-            from = comma + 1;
+        std::size_t count = SplitFields(line, fields);
+        if (count == kBlanks) {
+            // Rare: blanks inside the line. Split a copy without them.
+            compact.clear();
+            for (char c : line) {
+                if (!IsBlank(c)) compact += c;
+            }
+            count = SplitFields(compact, fields);
         }
         if (count < 2) continue;
         if (count < kFieldCount) {
@@ -156,7 +184,7 @@ NoteList MapReader::ReadMap(std::string_view csv) {
         }
 
         const LineParser p(lineNumber, fields);
-        auto note = std::make_shared<NoteData>();
+        auto note = records.Make();
         note->duration = p.Real(0, "duration");
         note->type = p.Type(1);
         note->isSlash = p.Truth(2, "isSlash");
