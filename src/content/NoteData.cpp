@@ -4,10 +4,14 @@ namespace Kelmora::Data {
 
 std::string_view NoteDataTypeName(NoteDataType type) {
     switch (type) {
-        case NoteDataType::Single: return "Single";
-        case NoteDataType::Multi: return "Multi";
-        case NoteDataType::Slash: return "Slash";
-        case NoteDataType::Shake: return "Shake";
+        case NoteDataType::Single:
+            return "Single";
+        case NoteDataType::Multi:
+            return "Multi";
+        case NoteDataType::Slash:
+            return "Slash";
+        case NoteDataType::Shake:
+            return "Shake";
     }
     return "Single";
 }

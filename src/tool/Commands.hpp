@@ -8,6 +8,10 @@ namespace Glowdash::Tool {
 // Output and failure conventions shared by every subcommand.
 [[noreturn]] void Fail(const std::string& message);
 
+void RegisterMidiCommands(CLI::App& app);
+void RegisterContentCommands(CLI::App& app);
+void RegisterSaveCommands(CLI::App& app);
+void RegisterCatalogueCommands(CLI::App& app);
 // `map read`, `level`, `usernotes`.
 void RegisterLevelCommands(CLI::App& app);
 

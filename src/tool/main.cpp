@@ -15,6 +15,10 @@ void Fail(const std::string& message) {
 int main(int argc, char** argv) {
     CLI::App app{"glowdash-tool: Glow Dash content and data tool"};
     app.require_subcommand(1);
+    Glowdash::Tool::RegisterMidiCommands(app);
+    Glowdash::Tool::RegisterContentCommands(app);
+    Glowdash::Tool::RegisterSaveCommands(app);
+    Glowdash::Tool::RegisterCatalogueCommands(app);
     Glowdash::Tool::RegisterLevelCommands(app);
     try {
         app.parse(argc, argv);

@@ -1,0 +1,147 @@
+#include "platform/audio/AudioDecoder.hpp"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace Engine {
+
+namespace {
+
+// Frames decoded and dropped before a seek target in a compressed stream: 16 mp3 frames cover the
+// bit reservoir; for Vorbis the same margin covers libsndfile's granule search landing early.
+constexpr int64_t kSeekPreroll = 16 * 1152;
+constexpr int kMaxChannels = 16;
+constexpr int kMaxSampleRate = 768000;
+// Bound on the first allocation of a full decode; the buffer grows past it only as data arrives.
+constexpr size_t kMaxInitialReserve = size_t{1} << 24;
+
+}  // namespace
+
+std::string AudioSource::Describe() const {
+    return bytes ? "memory (" + std::to_string(bytes->size()) + " bytes)" : path;
+}
+
+AudioDecoder::AudioDecoder(AudioSource source) : source_(std::move(source)) {
+    SF_INFO info{};
+    if (source_.bytes) {
+        memory_ = std::make_unique<MemoryReader>(MemoryReader{source_.bytes, 0});
+        static SF_VIRTUAL_IO io{
+            [](void* user) -> sf_count_t {
+                return static_cast<sf_count_t>(static_cast<MemoryReader*>(user)->bytes->size());
+            },
+            [](sf_count_t offset, int whence, void* user) -> sf_count_t {
+                auto* m = static_cast<MemoryReader*>(user);
+                const auto size = static_cast<int64_t>(m->bytes->size());
+                int64_t base = whence == SEEK_CUR ? m->offset : whence == SEEK_END ? size : 0;
+                m->offset = std::clamp<int64_t>(base + offset, 0, size);
+                return m->offset;
+            },
+            [](void* ptr, sf_count_t count, void* user) -> sf_count_t {
+                auto* m = static_cast<MemoryReader*>(user);
+                const auto size = static_cast<int64_t>(m->bytes->size());
+                const int64_t n = std::clamp<int64_t>(size - m->offset, 0, std::max<sf_count_t>(count, 0));
+                if (n > 0) std::memcpy(ptr, m->bytes->data() + m->offset, static_cast<size_t>(n));
+                m->offset += n;
+                return n;
+            },
+            [](const void*, sf_count_t, void*) -> sf_count_t { return 0; },
+            [](void* user) -> sf_count_t { return static_cast<MemoryReader*>(user)->offset; },
+        };
+        file_ = sf_open_virtual(&io, SFM_READ, &info, memory_.get());
+    } else {
+        file_ = sf_open(source_.path.c_str(), SFM_READ, &info);
+    }
+    if (file_ == nullptr) {
+        throw AudioError("Cannot decode audio from " + source_.Describe() + ": " + sf_strerror(nullptr));
+    }
+    if (info.channels <= 0 || info.channels > kMaxChannels || info.samplerate <= 0 ||
+        info.samplerate > kMaxSampleRate || info.frames < 0) {
+        sf_close(file_);
+        file_ = nullptr;
+        throw AudioError("Cannot decode audio from " + source_.Describe() + ": unsupported stream layout");
+    }
+    channels_ = info.channels;
+    sampleRate_ = info.samplerate;
+    frames_ = info.frames;
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    mpeg_ = container == SF_FORMAT_MPEG;
+    prerollSeek_ = mpeg_ || container == SF_FORMAT_OGG;
+}
+
+AudioDecoder::~AudioDecoder() {
+    if (file_ != nullptr) sf_close(file_);
+}
+
+int64_t AudioDecoder::Read(std::span<float> interleaved) {
+    const auto frames = static_cast<sf_count_t>(interleaved.size() / static_cast<size_t>(channels_));
+    if (frames == 0) return 0;
+    const sf_count_t got = sf_readf_float(file_, interleaved.data(), frames);
+    if (got < 0) return 0;
+    position_ += got;
+    return got;
+}
+
+void AudioDecoder::Seek(int64_t frame) {
+    frame = std::max<int64_t>(frame, 0);
+    const int64_t start = prerollSeek_ ? std::max<int64_t>(frame - kSeekPreroll, 0) : frame;
+    if (sf_seek(file_, start, SEEK_SET) < 0) {
+        // Past the end (or a stream that cannot seek): restart and read forward.
+        if (sf_seek(file_, 0, SEEK_SET) < 0) throw AudioError("Cannot seek in " + source_.Describe());
+        position_ = 0;
+    } else {
+        position_ = start;
+    }
+    std::array<float, 4096> scratch{};
+    const auto chunk = static_cast<int64_t>(scratch.size()) / channels_;
+    while (position_ < frame) {
+        const auto want = std::min<int64_t>(chunk, frame - position_);
+        if (Read(std::span(scratch.data(), static_cast<size_t>(want * channels_))) == 0) break;
+    }
+}
+
+std::vector<float> AudioDecoder::DecodeAll() {
+    Seek(0);
+    std::vector<float> data;
+    data.reserve(std::min(kMaxInitialReserve, static_cast<size_t>(frames_) * static_cast<size_t>(channels_)));
+    std::vector<float> chunk(static_cast<size_t>(16384 * channels_));
+    while (true) {
+        const int64_t got = Read(chunk);
+        if (got == 0) break;
+        data.insert(data.end(), chunk.begin(), chunk.begin() + got * channels_);
+    }
+    return data;
+}
+
+void WriteAudioFile(const std::string& path, AudioFileFormat format, int channels, int sampleRate,
+                    std::span<const float> interleaved) {
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = sampleRate;
+    switch (format) {
+        case AudioFileFormat::Wav:
+            info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+            break;
+        case AudioFileFormat::Ogg:
+            info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+            break;
+        case AudioFileFormat::Mp3:
+            info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+            break;
+    }
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) throw AudioError("Cannot write audio to " + path + ": " + sf_strerror(nullptr));
+    const auto frames = static_cast<sf_count_t>(interleaved.size() / static_cast<size_t>(channels));
+    const sf_count_t written = sf_writef_float(file, interleaved.data(), frames);
+    const int closed = sf_close(file);
+    if (written != frames || closed != 0) throw AudioError("Cannot write audio to " + path);
+}
+
+std::span<const char* const> SupportedAudioExtensions() {
+    static constexpr std::array<const char*, 5> kExtensions{".mp3", ".ogg", ".wav", ".flac", ".aiff"};
+    return kExtensions;
+}
+
+}  // namespace Engine

@@ -1,0 +1,75 @@
+#include "platform/audio/Spectrum.hpp"
+
+#include <kiss_fftr.h>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace Engine {
+
+struct SpectrumAnalyzer::Plan {
+    int size = 0;  // real transform length, 2 · bins
+    kiss_fftr_cfg cfg = nullptr;
+    std::vector<float> input;
+    std::vector<kiss_fft_cpx> output;
+    ~Plan() { kiss_fftr_free(cfg); }
+};
+
+bool SpectrumAnalyzer::IsValidSize(size_t bins) {
+    return bins >= kMinSize && bins <= kMaxSize && (bins & (bins - 1)) == 0;
+}
+
+SpectrumAnalyzer::SpectrumAnalyzer() = default;
+SpectrumAnalyzer::~SpectrumAnalyzer() = default;
+
+void SpectrumAnalyzer::Compute(std::span<const float> history, std::span<float> bins) {
+    if (!IsValidSize(bins.size())) {
+        throw std::invalid_argument("Spectrum size must be a power of two from 64 to 8192, got " +
+                                    std::to_string(bins.size()));
+    }
+    const int size = static_cast<int>(bins.size()) * 2;
+    if (history.size() < static_cast<size_t>(size)) throw std::invalid_argument("Spectrum history too short");
+    if (!plan_ || plan_->size != size) {
+        auto plan = std::make_unique<Plan>();
+        plan->size = size;
+        plan->cfg = kiss_fftr_alloc(size, 0, nullptr, nullptr);
+        if (plan->cfg == nullptr) throw std::runtime_error("Spectrum plan allocation failed");
+        plan->input.resize(static_cast<size_t>(size));
+        plan->output.resize(static_cast<size_t>(size / 2 + 1));
+        plan_ = std::move(plan);
+    }
+    std::copy(history.end() - size, history.end(), plan_->input.begin());
+    kiss_fftr(plan_->cfg, plan_->input.data(), plan_->output.data());
+    const float scale = 1.0f / static_cast<float>(size);
+    for (size_t k = 0; k < bins.size(); ++k) {
+        const auto& c = plan_->output[k];
+        bins[k] = std::sqrt(c.r * c.r + c.i * c.i) * scale;
+    }
+}
+
+SampleHistory::SampleHistory() : ring_(static_cast<size_t>(SpectrumAnalyzer::kMaxSize) * 2, 0.0f) {}
+
+void SampleHistory::Push(const float* interleaved, int frames, int stride) {
+    for (int i = 0; i < frames; ++i) {
+        ring_[head_] = interleaved[static_cast<ptrdiff_t>(i) * stride];
+        head_ = head_ + 1 == ring_.size() ? 0 : head_ + 1;
+    }
+}
+
+void SampleHistory::PushSilence(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        ring_[head_] = 0.0f;
+        head_ = head_ + 1 == ring_.size() ? 0 : head_ + 1;
+    }
+}
+
+void SampleHistory::Latest(std::span<float> out) const {
+    const size_t n = std::min(out.size(), ring_.size());
+    size_t index = (head_ + ring_.size() - n) % ring_.size();
+    for (size_t i = 0; i < n; ++i) {
+        out[i] = ring_[index];
+        index = index + 1 == ring_.size() ? 0 : index + 1;
+    }
+}
+
+}  // namespace Engine

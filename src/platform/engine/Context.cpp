@@ -1,0 +1,74 @@
+#include "platform/engine/Context.hpp"
+
+#include <chrono>
+
+#include "platform/engine/FileSystem.hpp"
+#include "platform/engine/Log.hpp"
+
+namespace Engine {
+
+namespace {
+double SteadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::filesystem::path PreparedDataFolder(const std::filesystem::path& folder) {
+    if (folder.empty()) throw std::invalid_argument("the engine needs a data folder");
+    FileSystem::CreateFolder(folder);
+    return folder;
+}
+}  // namespace
+
+Context::Context(ContextOptions options)
+    : options_(std::move(options)),
+      random_(options_.seed ? Random(*options_.seed) : Random()),
+      preferences_(
+          std::make_unique<Preferences>(PreparedDataFolder(options_.dataFolder) / Preferences::FileName)),
+      resources_(options_.assetsRoot),
+      scenes_(*this),
+      world_(std::make_unique<World>(*this)) {}
+
+Context::~Context() {
+    // Components first (their OnDisable/OnDestroy may still use every other unit), then the
+    // routines that are left.
+    world_->DestroyAll();
+    routines_.StopAll();
+}
+
+void Context::Step() {
+    if (options_.fixedFrameSeconds > 0) {
+        Step(options_.fixedFrameSeconds);
+        return;
+    }
+    double now = SteadySeconds();
+    double elapsed = lastStepClock_ ? now - *lastStepClock_ : 0.0;
+    lastStepClock_ = now;
+    Step(elapsed);
+}
+
+void Context::Step(double seconds) {
+    time_.BeginFrame(seconds);
+    routines_.SetClock(time_.FrameCount(), time_.GameTime(), time_.RealTime());
+    mainThread_.RunQueued();
+    world_->RunStarts();
+    world_->RunUpdates();
+    routines_.RunFrame(time_.FrameCount(), time_.GameTime(), time_.RealTime());
+    for (std::size_t i = 0; i < frameHooks_.size(); ++i) frameHooks_[i](*this);
+    world_->RunLateUpdates();
+    routines_.RunEndOfFrame(time_.FrameCount());
+    world_->FlushDestroyed();
+    scenes_.ApplyPending();
+}
+
+void Context::SetApplicationPaused(bool paused) {
+    world_->BroadcastApplicationPause(paused);
+}
+
+void Context::Quit() {
+    if (quitRequested_) return;
+    quitRequested_ = true;
+    world_->BroadcastApplicationQuit();
+}
+
+}  // namespace Engine

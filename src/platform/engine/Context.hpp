@@ -1,0 +1,114 @@
+// The engine context: the one object through which game code reaches the engine. It owns the
+// time, the random generator, the signal bus, the stored preferences, the resources, the
+// main-thread queue, the routines, the world of game objects and the scenes, and steps frames.
+//
+// A frame (`Step`) runs, in order:
+//   1. time advances (fixed frame duration in headless runs, else the measured one);
+//   2. the main-thread queue runs the actions queued before this point;
+//   3. `Start` of components that came alive since the last frame;
+//   4. `Update` of every live component, in creation order;
+//   5. routines: next-frame, game-time, real-time, condition and woken waits;
+//   6. registered per-frame hooks;
+//   7. `LateUpdate`;
+//   8. end-of-frame routine waits;
+//   9. deferred destructions;
+//  10. a pending scene load.
+//
+// Tests build a Context with a temporary data folder and a fixed frame duration and call `Step`.
+// Several contexts may exist side by side; they share nothing but the log.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/DoOnMainThread.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/Preferences.hpp"
+#include "platform/engine/Random.hpp"
+#include "platform/engine/Resources.hpp"
+#include "platform/engine/Routine.hpp"
+#include "platform/engine/Scene.hpp"
+#include "platform/engine/SignalBus.hpp"
+#include "platform/engine/Time.hpp"
+#include "platform/engine/World.hpp"
+
+namespace Engine {
+
+struct ContextOptions {
+    std::filesystem::path dataFolder;  // created when missing
+    std::filesystem::path assetsRoot = Resources::DefaultRoot();
+    double fixedFrameSeconds = 0;  // > 0: every Step() lasts exactly this long; 0: measured
+    std::optional<uint64_t> seed;  // none: seeded from the system
+    bool headless = true;
+};
+
+class Context {
+public:
+    explicit Context(ContextOptions options);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    const ContextOptions& Options() const { return options_; }
+    const std::filesystem::path& DataFolder() const { return options_.dataFolder; }
+    bool Headless() const { return options_.headless; }
+
+    Time& GetTime() { return time_; }
+    Random& Rng() { return random_; }
+    SignalBus& Signals() { return signals_; }
+    Preferences& Prefs() { return *preferences_; }
+    Resources& Assets() { return resources_; }
+    DoOnMainThread& MainThread() { return mainThread_; }
+    RoutineScheduler& Routines() { return routines_; }
+    World& Objects() { return *world_; }
+    SceneManager& Scenes() { return scenes_; }
+
+    // Shorthands for the world and the scenes.
+    GameObject& CreateGameObject(std::string name, Transform* parent = nullptr) {
+        return world_->CreateGameObject(std::move(name), parent);
+    }
+    GameObject& Instantiate(const Template& tmpl, Transform* parent = nullptr) {
+        return world_->Instantiate(tmpl, parent);
+    }
+    void Destroy(GameObject& object) { world_->Destroy(object); }
+    GameObject* Find(std::string_view nameOrPath) const { return world_->Find(nameOrPath); }
+    GameObject* FindWithTag(std::string_view tag) const { return world_->FindWithTag(tag); }
+    bool LoadScene(std::string_view name) { return scenes_.LoadScene(name); }
+    const std::string& ActiveSceneName() const { return scenes_.ActiveSceneName(); }
+
+    // Runs one frame of the configured duration (fixed, or measured since the previous Step).
+    void Step();
+    // Runs one frame lasting `seconds` of real time.
+    void Step(double seconds);
+
+    // Called every frame after the routines (step 6 above), in registration order.
+    void AddFrameHook(std::function<void(Context&)> hook) { frameHooks_.push_back(std::move(hook)); }
+
+    void SetApplicationPaused(bool paused);
+    // Sends OnApplicationQuit to live components and marks the context as quitting.
+    void Quit();
+    bool QuitRequested() const { return quitRequested_; }
+
+private:
+    ContextOptions options_;
+    Time time_;
+    Random random_;
+    SignalBus signals_;
+    std::unique_ptr<Preferences> preferences_;
+    Resources resources_;
+    DoOnMainThread mainThread_;
+    RoutineScheduler routines_;
+    SceneManager scenes_;
+    std::unique_ptr<World> world_;
+    std::vector<std::function<void(Context&)>> frameHooks_;
+    std::optional<double> lastStepClock_;
+    bool quitRequested_ = false;
+};
+
+}  // namespace Engine

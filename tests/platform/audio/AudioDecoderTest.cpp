@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../../support/TempFolder.hpp"
+#include "AudioTestSignals.hpp"
+#include "platform/audio/AudioClip.hpp"
+#include "platform/audio/AudioDecoder.hpp"
+
+namespace {
+
+using Engine::AudioClip;
+using Engine::AudioClipLoadType;
+using Engine::AudioFileFormat;
+
+struct FormatCase {
+    const char* name;
+    AudioFileFormat format;
+    int rate;
+    int channels;
+};
+
+class DecodeFormats : public ::testing::TestWithParam<FormatCase> {};
+
+// A tone that starts exactly 1 s in must start 1 s in after decoding: mp3's encoder delay and
+// padding are removed (gapless), for in-memory and streamed clips alike.
+TEST_P(DecodeFormats, ToneStartsOnTimeAndLengthIsExact) {
+    const auto& c = GetParam();
+    TestSupport::TempFolder dir;
+    const auto path = (dir / (std::string("tone.") + c.name)).string();
+    const auto tone = TestSupport::Tone(2.5, 440.0, c.rate, c.channels, 1.0);
+    Engine::WriteAudioFile(path, c.format, c.channels, c.rate, tone);
+    const int64_t expectedOnset = TestSupport::OnsetFrame(tone, c.channels);
+
+    for (auto type : {AudioClipLoadType::DecompressOnLoad, AudioClipLoadType::Streaming}) {
+        auto clip = AudioClip::Open("tone", Engine::AudioSource::File(path), type);
+        ASSERT_TRUE(clip->LoadAudioData());
+        EXPECT_EQ(clip->channels(), c.channels);
+        EXPECT_EQ(clip->frequency(), c.rate);
+        EXPECT_EQ(clip->samples(), static_cast<int64_t>(tone.size()) / c.channels);
+        EXPECT_NEAR(clip->length(), 2.5f, 1e-4f);
+        std::vector<float> data(static_cast<size_t>(clip->samples() * c.channels));
+        ASSERT_TRUE(clip->GetData(data, 0));
+        EXPECT_NEAR(TestSupport::OnsetFrame(data, c.channels), expectedOnset, 2) << c.name;
+        // A read from an offset lands on the same samples.
+        std::vector<float> part(static_cast<size_t>(1000 * c.channels));
+        ASSERT_TRUE(clip->GetData(part, expectedOnset - 500));
+        EXPECT_NEAR(TestSupport::OnsetFrame(part, c.channels), 500, 2) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DecodeFormats,
+                         ::testing::Values(FormatCase{"wav", AudioFileFormat::Wav, 44100, 2},
+                                           FormatCase{"ogg", AudioFileFormat::Ogg, 44100, 2},
+                                           FormatCase{"mp3", AudioFileFormat::Mp3, 44100, 2},
+                                           FormatCase{"mp3_48k_mono", AudioFileFormat::Mp3, 48000, 1}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// mp3 seeks land inside the bit reservoir of earlier frames; the decoder must still return the
+// very samples a straight decode gives, at any target.
+TEST(AudioDecoder, Mp3SeekIsSampleExact) {
+    TestSupport::TempFolder dir;
+    const auto path = (dir / "sweep.mp3").string();
+    std::vector<float> sweep(44100 * 4 * 2);
+    for (size_t i = 0; i < sweep.size() / 2; ++i) {
+        const double t = static_cast<double>(i) / 44100;
+        sweep[i * 2] = sweep[i * 2 + 1] =
+            static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * (200 + 300 * t) * t));
+    }
+    Engine::WriteAudioFile(path, AudioFileFormat::Mp3, 2, 44100, sweep);
+    Engine::AudioDecoder decoder(Engine::AudioSource::File(path));
+    const auto all = decoder.DecodeAll();
+    for (int64_t target : {int64_t{44000}, int64_t{100000}, int64_t{1000}, int64_t{150000}, int64_t{60000}}) {
+        decoder.Seek(target);
+        std::vector<float> chunk(2000 * 2);
+        ASSERT_EQ(decoder.Read(chunk), 2000);
+        float worst = 0;
+        for (size_t i = 0; i < chunk.size(); ++i)
+            worst = std::max(worst, std::abs(chunk[i] - all[static_cast<size_t>(target * 2) + i]));
+        EXPECT_EQ(worst, 0.0f) << "seek to " << target;
+    }
+}
+
+TEST(AudioDecoder, DecodesFromMemory) {
+    TestSupport::TempFolder dir;
+    const auto path = (dir / "tone.ogg").string();
+    Engine::WriteAudioFile(path, AudioFileFormat::Ogg, 2, 44100, TestSupport::Tone(1.0, 440, 44100, 2, 0.5));
+    std::ifstream in(path, std::ios::binary);
+    auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                        std::istreambuf_iterator<char>());
+    auto clip = AudioClip::Open("mem", Engine::AudioSource::Memory(bytes), AudioClipLoadType::Streaming);
+    EXPECT_EQ(clip->samples(), 44100);
+    std::vector<float> data(44100 * 2);
+    ASSERT_TRUE(clip->GetData(data, 0));
+    EXPECT_NEAR(TestSupport::OnsetFrame(data, 2), 22050, 2);
+}
+
+// Input that is not audio, or not enough of it, is an AudioError with a readable text.
+TEST(AudioDecoder, BadInputIsAnError) {
+    TestSupport::TempFolder dir;
+    const auto good = (dir / "good.wav").string();
+    Engine::WriteAudioFile(good, AudioFileFormat::Wav, 2, 44100, TestSupport::Tone(0.5, 440));
+    std::ifstream in(good, std::ios::binary);
+    const std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"text.mp3", "this is not audio at all, just some words in a file\n"},
+        {"empty.ogg", ""},
+        {"header_only.wav", wav.substr(0, 20)},
+        {"html.mp3", "<html><body>404 Not Found</body></html>"},
+    };
+    for (const auto& [name, content] : cases) {
+        const auto path = dir / name;
+        std::ofstream(path, std::ios::binary) << content;
+        try {
+            AudioClip::Open(name, Engine::AudioSource::File(path.string()),
+                            AudioClipLoadType::DecompressOnLoad);
+            ADD_FAILURE() << name << " opened";
+        } catch (const Engine::AudioError& e) {
+            EXPECT_NE(std::string(e.what()).find("Cannot decode audio"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(AudioClip::Open("missing", Engine::AudioSource::File((dir / "nope.mp3").string()),
+                                 AudioClipLoadType::Streaming),
+                 Engine::AudioError);
+}
+
+// A file cut short decodes the part that is there; its length is what was decoded.
+TEST(AudioDecoder, TruncatedFileGivesWhatIsThere) {
+    TestSupport::TempFolder dir;
+    for (auto [name, format] :
+         {std::pair{"cut.wav", AudioFileFormat::Wav}, std::pair{"cut.mp3", AudioFileFormat::Mp3}}) {
+        const auto path = dir / name;
+        Engine::WriteAudioFile(path.string(), format, 2, 44100, TestSupport::Tone(2.0, 440));
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+        auto clip = AudioClip::Open(name, Engine::AudioSource::File(path.string()),
+                                    AudioClipLoadType::DecompressOnLoad);
+        ASSERT_TRUE(clip->LoadAudioData()) << name;
+        EXPECT_GT(clip->samples(), 20000) << name;
+        EXPECT_LT(clip->samples(), 70000) << name;
+        std::vector<float> data(1024);
+        EXPECT_TRUE(clip->GetData(data, clip->samples() - 100)) << name;  // wraps, no overrun
+    }
+}
+
+TEST(AudioClip, UnloadReleasesAndReloads) {
+    TestSupport::TempFolder dir;
+    const auto path = (dir / "a.wav").string();
+    Engine::WriteAudioFile(path, AudioFileFormat::Wav, 1, 22050, TestSupport::Tone(1.0, 440, 22050, 1));
+    auto clip = AudioClip::Open("a", Engine::AudioSource::File(path), AudioClipLoadType::DecompressOnLoad);
+    EXPECT_EQ(clip->loadState(), Engine::AudioDataLoadState::Unloaded);
+    ASSERT_TRUE(clip->LoadAudioData());
+    EXPECT_EQ(clip->loadState(), Engine::AudioDataLoadState::Loaded);
+    EXPECT_TRUE(clip->UnloadAudioData());
+    EXPECT_EQ(clip->loadState(), Engine::AudioDataLoadState::Unloaded);
+    std::vector<float> data(100);
+    EXPECT_TRUE(clip->GetData(data, 0));  // loads again on demand
+    // The file vanishing between header and decode is a failed load, not a crash.
+    clip->UnloadAudioData();
+    std::filesystem::remove(path);
+    EXPECT_FALSE(clip->LoadAudioData());
+    EXPECT_EQ(clip->loadState(), Engine::AudioDataLoadState::Failed);
+    EXPECT_FALSE(clip->loadError().empty());
+}
+
+}  // namespace
