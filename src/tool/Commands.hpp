@@ -13,5 +13,7 @@ void RegisterContentCommands(CLI::App& app);
 void RegisterAudioCommands(CLI::App& app);
 void RegisterSaveCommands(CLI::App& app);
 void RegisterCatalogueCommands(CLI::App& app);
+// `map read`, `level`, `usernotes`.
+void RegisterLevelCommands(CLI::App& app);
 
 }  // namespace Glowdash::Tool

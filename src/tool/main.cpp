@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     Glowdash::Tool::RegisterAudioCommands(app);
     Glowdash::Tool::RegisterSaveCommands(app);
     Glowdash::Tool::RegisterCatalogueCommands(app);
+    Glowdash::Tool::RegisterLevelCommands(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
