@@ -27,13 +27,16 @@ Context::Context(ContextOptions options)
           std::make_unique<Preferences>(PreparedDataFolder(options_.dataFolder) / Preferences::FileName)),
       resources_(options_.assetsRoot),
       scenes_(*this),
-      world_(std::make_unique<World>(*this)) {}
+      world_(std::make_unique<World>(*this)) {
+    world_->SetDestroyListener([this](GameObject& o) { tweens_.KillTarget(&o); });
+}
 
 Context::~Context() {
     // Components first (their OnDisable/OnDestroy may still use every other unit), then the
-    // routines that are left.
+    // routines and tweens that are left.
     world_->DestroyAll();
     routines_.StopAll();
+    tweens_.KillAll();
 }
 
 void Context::Step() {
@@ -54,6 +57,7 @@ void Context::Step(double seconds) {
     world_->RunStarts();
     world_->RunUpdates();
     routines_.RunFrame(time_.FrameCount(), time_.GameTime(), time_.RealTime());
+    tweens_.Step(time_.DeltaTime(), time_.UnscaledDeltaTime());
     for (std::size_t i = 0; i < frameHooks_.size(); ++i) frameHooks_[i](*this);
     world_->RunLateUpdates();
     routines_.RunEndOfFrame(time_.FrameCount());
