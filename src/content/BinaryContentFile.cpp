@@ -397,31 +397,50 @@ void BinaryContentFile::CombineTracks() {
         eventCount += track.midiEvents.size();
     }
 
-    struct Filed {
-        uint64_t tick;
-        BinaryContentEventPtr event;
-    };
-    std::vector<Filed> filed;
-    filed.reserve(eventCount);
-    for (const auto& track : tracks) {
+    // Absolute ticks per track (each list is already in tick order), then a k-way merge whose
+    // ties go to the lower track index: the same order as filing every event under its tick and
+    // walking the ticks ascending.
+    std::vector<std::vector<uint64_t>> ticks(tracks.size());
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        ticks[t].reserve(tracks[t].midiEvents.size());
         uint64_t tick = 0;
-        for (const auto& e : track.midiEvents) {
+        for (const auto& e : tracks[t].midiEvents) {
             tick += e->sampleTime;
             e->sampleTime = static_cast<uint32_t>(tick);
-            filed.push_back({tick, e});
+            ticks[t].push_back(tick);
         }
     }
-    // Stable: within one tick, lower track index first, then order within the track.
-    std::stable_sort(filed.begin(), filed.end(),
-                     [](const Filed& a, const Filed& b) { return a.tick < b.tick; });
+    struct Head {
+        uint64_t tick;
+        std::size_t track;
+        std::size_t index;
+    };
+    auto later = [](const Head& a, const Head& b) {
+        return a.tick != b.tick ? a.tick > b.tick : a.track > b.track;
+    };
+    std::vector<Head> heap;
+    heap.reserve(tracks.size());
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        if (!ticks[t].empty()) heap.push_back({ticks[t][0], t, 0});
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
 
     combined.midiEvents.reserve(eventCount);
     uint64_t previous = 0;
-    for (auto& f : filed) {
-        f.event->sampleTime = static_cast<uint32_t>(f.tick - previous);
-        previous = f.tick;
-        combined.totalTime += f.event->sampleTime;
-        combined.midiEvents.push_back(std::move(f.event));
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        Head head = heap.back();
+        heap.pop_back();
+        const auto& event = tracks[head.track].midiEvents[head.index];
+        event->sampleTime = static_cast<uint32_t>(head.tick - previous);
+        previous = head.tick;
+        combined.totalTime += event->sampleTime;
+        combined.midiEvents.push_back(event);
+        if (++head.index < ticks[head.track].size()) {
+            head.tick = ticks[head.track][head.index];
+            heap.push_back(head);
+            std::push_heap(heap.begin(), heap.end(), later);
+        }
     }
     combinedTrack = std::move(combined);
 }

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "content/CatalogueLoading.hpp"
+#include "content/ContentPack.hpp"
+#include "content/SkinPack.hpp"
 #include "core/Complexity.hpp"
 #include "core/ScenesMap.hpp"
 #include "platform/engine/AnimationCurve.hpp"
@@ -16,7 +19,8 @@ namespace Lumenrun {
 class GameSettings {
 public:
     int32_t RewardBallCount = 0;
-    // SkinPack: the hero skins; declared with the catalogue records.
+    // The hero skins, in shop order.
+    std::shared_ptr<Lumenrun::SkinPack> SkinPack;
     bool IsDebugContent = false;
     bool IsContentTool = false;
     // Resource path of the catalogue table shipped with the game; empty when none.
@@ -68,7 +72,12 @@ public:
     std::string AdMobIOSInterstitialIdTest;
     std::string AdMobIOSRewardedId;
     std::string AdMobIOSRewardedIdTest;
-    // Content (the song catalogue) and GetContent(isInit) are declared with the catalogue.
+    // The song catalogue, filled on first use and then reused.
+    std::shared_ptr<ContentPack> Content;
+
+    // The catalogue, loaded on first use from `source` (see LoadContent): every song free when
+    // IsDebugContent, renumbered from 1 when `isInit`. Throws CatalogueError when it does not load.
+    ContentPack& GetContent(bool isInit, const CatalogueSource& source);
 };
 
 }  // namespace Lumenrun

@@ -1,6 +1,8 @@
 #include "core/SettingsAssets.hpp"
 
 #include <cmath>
+
+#include "content/CatalogueAssets.hpp"
 #include <limits>
 
 namespace Lumenrun::SettingsAssets {
@@ -196,11 +198,13 @@ void Read(const json& j, GameSettings& out, const TextReader& read) {
     Fields f(j, "GameSettings");
     auto scenes = [&](const std::string& name) { return LoadScenesMap(read, name); };
     auto complexities = [&](const std::string& name) { return LoadComplexityConfig(read, name); };
+    auto skins = [&](const std::string& name) { return LoadSkinPack(read, name); };
 
     f.Get("RewardBallCount", out.RewardBallCount);
     f.Get("IsDebugContent", out.IsDebugContent);
     f.Get("IsContentTool", out.IsContentTool);
     f.Get("ContentCsvAsset", out.ContentCsvAsset);
+    f.GetAsset("SkinPack", out.SkinPack, skins);
     f.GetAsset("UI1", out.UI1, scenes);
     f.GetAsset("UI3", out.UI3, scenes);
     f.Get("MaxXAmplitude", out.MaxXAmplitude);

@@ -10,5 +10,7 @@ namespace Glowdash::Tool {
 
 void RegisterMidiCommands(CLI::App& app);
 void RegisterContentCommands(CLI::App& app);
+void RegisterSaveCommands(CLI::App& app);
+void RegisterCatalogueCommands(CLI::App& app);
 
 }  // namespace Glowdash::Tool

@@ -59,6 +59,7 @@ void Context::Step(double seconds) {
     routines_.RunFrame(time_.FrameCount(), time_.GameTime(), time_.RealTime());
     tweens_.Step(time_.DeltaTime(), time_.UnscaledDeltaTime());
     for (std::size_t i = 0; i < frameHooks_.size(); ++i) frameHooks_[i](*this);
+    physics_.Step();
     world_->RunLateUpdates();
     routines_.RunEndOfFrame(time_.FrameCount());
     world_->FlushDestroyed();

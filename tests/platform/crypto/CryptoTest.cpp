@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <string>
 #include <vector>
@@ -59,6 +60,29 @@ TEST(Crypto, Pbkdf2HmacSha1MatchesRfc6070AndIsOneContinuingStream) {
     const auto all = Pbkdf2HmacSha1(Text("p"), Text("12345678"), 1000, 48);
     EXPECT_EQ(key, std::vector<uint8_t>(all.begin(), all.begin() + 32));
     EXPECT_THROW(Pbkdf2HmacSha1(Text("p"), Text("s"), 0, 16), CryptoError);
+}
+
+TEST(Crypto, Pbkdf2HmacSha1AgreesWithOpenSslsEvpDerivation) {
+    // Keys shorter than, equal to and longer than the 64-byte block; empty and long salts; output
+    // lengths that end inside a block.
+    for (std::size_t keyLength : {0u, 1u, 32u, 64u, 65u, 200u}) {
+        for (std::size_t saltLength : {0u, 8u, 100u}) {
+            for (std::size_t length : {1u, 20u, 21u, 48u, 61u}) {
+                std::vector<uint8_t> key(keyLength), salt(saltLength);
+                for (std::size_t i = 0; i < keyLength; ++i) key[i] = static_cast<uint8_t>(i * 7 + 1);
+                for (std::size_t i = 0; i < saltLength; ++i) salt[i] = static_cast<uint8_t>(i * 13 + 5);
+                std::vector<uint8_t> reference(length);
+                const char* pass = keyLength ? reinterpret_cast<const char*>(key.data()) : "";
+                const uint8_t none = 0;
+                ASSERT_EQ(PKCS5_PBKDF2_HMAC(pass, static_cast<int>(keyLength),
+                                            saltLength ? salt.data() : &none, static_cast<int>(saltLength), 3,
+                                            EVP_sha1(), static_cast<int>(length), reference.data()),
+                          1);
+                EXPECT_EQ(Pbkdf2HmacSha1(key, salt, 3, length), reference)
+                    << keyLength << " " << saltLength << " " << length;
+            }
+        }
+    }
 }
 
 TEST(Crypto, AesCbcMatchesNistVectorAndRoundTripsWithPadding) {

@@ -1,0 +1,20 @@
+#include "content/ContentCavers.hpp"
+
+#include <stdexcept>
+
+namespace Lumenrun {
+
+void ContentCavers::Initialize(const ContentPack& content) {
+    CoverSpritesMap.clear();
+    const auto& tracks = content.TrackPack;
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        if (CoverSpritesList.empty()) throw std::invalid_argument("ContentCavers: the cover list is empty");
+        const std::string& cover = CoverSpritesList[i % CoverSpritesList.size()];
+        if (!CoverSpritesMap.emplace(tracks[i].SongId, cover).second) {
+            throw std::invalid_argument("An item with the same key has already been added. Key: " +
+                                        tracks[i].SongId);
+        }
+    }
+}
+
+}  // namespace Lumenrun

@@ -1,0 +1,146 @@
+#pragma once
+
+// The object graph of an MS-NRBF (.NET Remoting Binary Format) stream: classes with named
+// members, arrays and strings, held by object id. NrbfReader fills it from bytes, NrbfWriter
+// writes one back out.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace Engine::Nrbf {
+
+enum class PrimitiveType : uint8_t {
+    None = 0,
+    Boolean = 1,
+    Byte = 2,
+    Char = 3,
+    Decimal = 5,
+    Double = 6,
+    Int16 = 7,
+    Int32 = 8,
+    Int64 = 9,
+    SByte = 10,
+    Single = 11,
+    TimeSpan = 12,
+    DateTime = 13,
+    UInt16 = 14,
+    UInt32 = 15,
+    UInt64 = 16,
+};
+
+enum class BinaryType : uint8_t {
+    Primitive = 0,
+    String = 1,
+    Object = 2,
+    SystemClass = 3,
+    Class = 4,
+    ObjectArray = 5,
+    StringArray = 6,
+    PrimitiveArray = 7,
+};
+
+enum class ArrayShape : uint8_t {
+    Single = 0,
+    Jagged = 1,
+    Rectangular = 2,
+    SingleOffset = 3,
+    JaggedOffset = 4,
+    RectangularOffset = 5,
+};
+
+// One member value or array element: null, a primitive held inline, or a reference to an
+// object of the graph (strings, classes and arrays are all objects).
+struct Value {
+    enum class Kind : uint8_t { Null, Primitive, Reference };
+
+    Kind kind = Kind::Null;
+    PrimitiveType type = PrimitiveType::None;
+    union {
+        bool boolean;
+        int64_t integer;    // signed integer types, TimeSpan ticks, DateTime (raw 64 bits)
+        uint64_t uinteger;  // unsigned integer types, Char (code point), Decimal (index in Graph::decimals)
+        double real;        // Double and Single
+        int32_t reference;  // object id
+    };
+
+    Value() : integer(0) {}
+    static Value Null() { return {}; }
+    static Value Ref(int32_t id);
+    static Value Bool(bool v);
+    static Value Int32(int32_t v);
+    static Value Int64(int64_t v);
+
+    bool IsNull() const { return kind == Kind::Null; }
+    bool IsReference() const { return kind == Kind::Reference; }
+    // The value as a signed 64-bit integer, for any integer primitive that fits.
+    std::optional<int64_t> AsInteger() const;
+};
+
+// The type of one member as a class record with types describes it.
+struct MemberType {
+    BinaryType binaryType = BinaryType::Object;
+    PrimitiveType primitive = PrimitiveType::None;  // Primitive and PrimitiveArray
+    std::string className;                          // SystemClass and Class
+    int32_t libraryId = 0;                          // Class
+};
+
+// A class's metadata, shared by every object of the class in a stream.
+struct ClassInfo {
+    std::string name;
+    int32_t libraryId = 0;  // 0 for the system library (no library record)
+    std::vector<std::string> memberNames;
+    bool hasTypes = false;
+    std::vector<MemberType> memberTypes;  // one per member when hasTypes
+
+    // Index of the first member of that name, or none.
+    std::optional<size_t> IndexOf(std::string_view member) const;
+};
+
+struct ClassObject {
+    std::shared_ptr<const ClassInfo> info;
+    std::vector<Value> values;  // one per member, in the record's member order
+    bool inlineValue = false;   // written inline where referenced (a value type such as a struct)
+
+    // The value of the member with that name, or nullptr when the class has no such member.
+    const Value* Member(std::string_view name) const;
+};
+
+struct ArrayObject {
+    ArrayShape shape = ArrayShape::Single;
+    std::vector<int32_t> lengths;
+    std::vector<int32_t> lowerBounds;
+    MemberType elementType;
+    std::vector<Value> elements;  // row-major
+};
+
+struct StringObject {
+    std::string text;  // UTF-8 as stored
+};
+
+using Object = std::variant<ClassObject, ArrayObject, StringObject>;
+
+class Graph {
+public:
+    int32_t rootId = 0;
+    std::map<int32_t, std::string> libraries;  // library id -> name
+    std::unordered_map<int32_t, Object> objects;
+    std::vector<std::string> decimals;  // Decimal primitives as written
+
+    const Object* Find(int32_t id) const;
+    const Object* Resolve(const Value& value) const;
+    const ClassObject* ClassAt(const Value& value) const;
+    const ArrayObject* ArrayAt(const Value& value) const;
+    const StringObject* StringAt(const Value& value) const;
+    const ClassObject* Root() const;
+    // The name of a class's library, or empty for the system library.
+    std::string_view LibraryOf(const ClassInfo& info) const;
+};
+
+}  // namespace Engine::Nrbf
