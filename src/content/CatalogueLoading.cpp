@@ -31,6 +31,11 @@ ContentPack Load(const std::string& builtInAsset, const CatalogueSource& source)
 
 }  // namespace
 
+void RenumberForInit(ContentPack& content) {
+    for (size_t i = 0; i < content.TrackPack.size(); ++i)
+        content.TrackPack[i].Index = static_cast<int32_t>(i + 1);
+}
+
 ContentPack& LoadContent(std::shared_ptr<ContentPack>& content, bool isInit, bool isDebugContent,
                          const std::string& builtInAsset, const CatalogueSource& source) {
     if (!content) content = std::make_shared<ContentPack>(Load(builtInAsset, source));
@@ -41,9 +46,7 @@ ContentPack& LoadContent(std::shared_ptr<ContentPack>& content, bool isInit, boo
         Engine::Log::Info("last track index and number " + std::to_string(lastIndex) + " " +
                           std::to_string(tracks.size()));
     }
-    if (isInit) {
-        for (size_t i = 0; i < tracks.size(); ++i) tracks[i].Index = static_cast<int32_t>(i + 1);
-    }
+    if (isInit) RenumberForInit(*content);
     return *content;
 }
 

@@ -22,6 +22,9 @@ struct CatalogueSource {
     std::function<std::optional<std::string>(const std::string& path)> readResource;
 };
 
+// Numbers the songs 1, 2, 3, ... in catalogue order (GetContent with isInit).
+void RenumberForInit(ContentPack& content);
+
 // GetContent's algorithm over the settings' `content` slot: loads the catalogue on first use
 // (the fetched file when a catalogue address is set and the file exists, else the built-in
 // asset `builtInAsset`), makes every song free when `isDebugContent`, renumbers from 1 when

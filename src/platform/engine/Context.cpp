@@ -55,6 +55,7 @@ void Context::Step(double seconds) {
     world_->RunUpdates();
     routines_.RunFrame(time_.FrameCount(), time_.GameTime(), time_.RealTime());
     for (std::size_t i = 0; i < frameHooks_.size(); ++i) frameHooks_[i](*this);
+    physics_.Step();
     world_->RunLateUpdates();
     routines_.RunEndOfFrame(time_.FrameCount());
     world_->FlushDestroyed();

@@ -9,10 +9,11 @@
 //   4. `Update` of every live component, in creation order;
 //   5. routines: next-frame, game-time, real-time, condition and woken waits;
 //   6. registered per-frame hooks;
-//   7. `LateUpdate`;
-//   8. end-of-frame routine waits;
-//   9. deferred destructions;
-//  10. a pending scene load.
+//   7. trigger contacts (`Physics::Step`), seeing this frame's moves;
+//   8. `LateUpdate`;
+//   9. end-of-frame routine waits;
+//  10. deferred destructions;
+//  11. a pending scene load.
 //
 // Tests build a Context with a temporary data folder and a fixed frame duration and call `Step`.
 // Several contexts may exist side by side; they share nothing but the log.
@@ -29,6 +30,7 @@
 
 #include "platform/engine/DoOnMainThread.hpp"
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/Physics.hpp"
 #include "platform/engine/Preferences.hpp"
 #include "platform/engine/Random.hpp"
 #include "platform/engine/Resources.hpp"
@@ -68,6 +70,7 @@ public:
     RoutineScheduler& Routines() { return routines_; }
     World& Objects() { return *world_; }
     SceneManager& Scenes() { return scenes_; }
+    Physics& GetPhysics() { return physics_; }
 
     // Shorthands for the world and the scenes.
     GameObject& CreateGameObject(std::string name, Transform* parent = nullptr) {
@@ -105,6 +108,7 @@ private:
     DoOnMainThread mainThread_;
     RoutineScheduler routines_;
     SceneManager scenes_;
+    Physics physics_;  // outlives the world, whose colliders leave it
     std::unique_ptr<World> world_;
     std::vector<std::function<void(Context&)>> frameHooks_;
     std::optional<double> lastStepClock_;

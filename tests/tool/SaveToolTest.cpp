@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "../support/RunTool.hpp"
+#include "platform/engine/FileSystem.hpp"
+
+using TestSupport::RunTool;
+
+namespace {
+
+std::string Fixture(const std::string& name) {
+    return std::string(GLOWDASH_TEST_FIXTURES) + "/nrbf/" + name;
+}
+
+nlohmann::ordered_json JsonFile(const std::string& path) {
+    std::ifstream in(path);
+    return nlohmann::ordered_json::parse(in);
+}
+
+}  // namespace
+
+TEST(SaveTool, DumpPrintsEachFixtureAsItsJsonAndWriteRebuildsTheFile) {
+    TestSupport::TempFolder folder;
+    for (const char* name : {"a_empty", "b_typical", "c_list_capacity", "h_content_empty"}) {
+        SCOPED_TRACE(name);
+        auto dump = RunTool({"save", "dump", Fixture(std::string(name) + ".bin")});
+        ASSERT_EQ(dump.exitCode, 0) << dump.err;
+        // Key order and map order count: compare the ordered documents.
+        EXPECT_EQ(nlohmann::ordered_json::parse(dump.out), JsonFile(Fixture(std::string(name) + ".json")));
+
+        auto out = (folder / name).string();
+        auto write = RunTool({"save", "write", Fixture(std::string(name) + ".json"), out});
+        ASSERT_EQ(write.exitCode, 0) << write.err;
+        EXPECT_EQ(Engine::FileSystem::ReadBytes(out),
+                  Engine::FileSystem::ReadBytes(Fixture(std::string(name) + ".bin")));
+    }
+}
+
+TEST(SaveTool, BadInputFailsWithOneLine) {
+    TestSupport::TempFolder folder;
+    Engine::FileSystem::WriteTextAtomic(folder / "garbage", "not a save at all");
+    Engine::FileSystem::WriteTextAtomic(folder / "bad.json", R"({"Orbs": "many"})");
+    const std::vector<std::vector<std::string>> cases = {
+        {"save", "dump", (folder / "garbage").string()},
+        {"save", "dump", (folder / "missing").string()},
+        {"save", "write", (folder / "bad.json").string(), (folder / "out").string()},
+        {"save", "write", Fixture("b_typical.json"), (folder / "no such folder" / "out").string()},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        auto result = RunTool(args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.out.empty());
+        ASSERT_FALSE(result.err.empty());
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    }
+}
+
+TEST(CatalogueTool, ReadPrintsTheSongsAndRenumbersOnInit) {
+    TestSupport::TempFolder folder;
+    auto csv = (folder / "c.csv").string();
+    Engine::FileSystem::WriteTextAtomic(csv,
+                                        "header\n\"A;B\",7,True,False,a,120,http://x/"
+                                        "a.mp3,ORBS,200,theme,map_a,10,20\nC,3,False,True,c,90,,1,5,,m,0,1");
+    auto plain = RunTool({"catalogue", "read", csv});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    auto songs = nlohmann::ordered_json::parse(plain.out);
+    ASSERT_EQ(songs.size(), 2u);
+    EXPECT_EQ(songs[0].dump(),
+              nlohmann::ordered_json::parse(R"({"Name": "A;B", "Index": 7, "MostPlayed": true,
+        "IsTutorial": false, "SongId": "a", "BPM": 120, "DirectUrl": "http://x/a.mp3",
+        "Price": {"PriceType": "ORBS", "Value": 200}, "MainThemAssetName": "theme", "MapCSVAssetName": "map_a",
+        "StartH": 10, "EndH": 20})")
+                  .dump());
+    EXPECT_EQ(songs[1]["Price"]["PriceType"], "ORBS");
+    EXPECT_EQ(songs[1]["Index"], 3);
+
+    auto init = RunTool({"catalogue", "read", csv, "--init"});
+    ASSERT_EQ(init.exitCode, 0) << init.err;
+    auto renumbered = nlohmann::json::parse(init.out);
+    EXPECT_EQ(renumbered[0]["Index"], 1);
+    EXPECT_EQ(renumbered[1]["Index"], 2);
+
+    Engine::FileSystem::WriteTextAtomic(csv, "header\nC,x,False,True,c,90,,1,5,,m,0,1");
+    auto bad = RunTool({"catalogue", "read", csv});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.err.find("Input string was not in a correct format."), std::string::npos) << bad.err;
+}
