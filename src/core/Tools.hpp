@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,16 @@ public:
     static Engine::Vector3 ChangeY(Engine::Vector3 v, float y) { return {v.x, y, v.z}; }
     static Engine::Vector3 ChangeZ(Engine::Vector3 v, float z) { return {v.x, v.y, z}; }
     static Engine::Vector3 ScaleVector(float value) { return {value, value, value}; }
+
+    // Draws from the game's one uniform random generator; a seed makes levels reproducible.
+    static void SeedRandom(uint64_t seed);
+    // A uniform real in 0..1, both ends included.
+    static float RandomValue();
+    // A uniform integer in minInclusive .. maxExclusive - 1 (minInclusive when they are equal).
+    static int32_t RandomRange(int32_t minInclusive, int32_t maxExclusive);
+    // True when `chance`, clamped to 0..1, is greater than RandomValue(): never for 0, and for 1
+    // always but when the draw is exactly 1. A NaN chance counts as 0.
+    static bool Chance(float chance);
 
     // value / all, not clamped; 0 when `all` is 0 or the quotient is not a number.
     static float Percent(float value, float all);

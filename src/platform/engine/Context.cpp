@@ -26,6 +26,7 @@ Context::Context(ContextOptions options)
       preferences_(
           std::make_unique<Preferences>(PreparedDataFolder(options_.dataFolder) / Preferences::FileName)),
       resources_(options_.assetsRoot),
+      audio_(std::make_unique<AudioEngine>(resources_, options_.headless)),
       scenes_(*this),
       world_(std::make_unique<World>(*this)) {
     world_->SetDestroyListener([this](GameObject& o) { tweens_.KillTarget(&o); });
@@ -52,6 +53,7 @@ void Context::Step() {
 
 void Context::Step(double seconds) {
     time_.BeginFrame(seconds);
+    audio_->Step(seconds);
     routines_.SetClock(time_.FrameCount(), time_.GameTime(), time_.RealTime());
     mainThread_.RunQueued();
     world_->RunStarts();

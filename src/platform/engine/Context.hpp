@@ -4,7 +4,8 @@
 // steps frames.
 //
 // A frame (`Step`) runs, in order:
-//   1. time advances (fixed frame duration in headless runs, else the measured one);
+//   1. time advances (fixed frame duration in headless runs, else the measured one), and with it
+//      the virtual audio device of a headless run;
 //   2. the main-thread queue runs the actions queued before this point;
 //   3. `Start` of components that came alive since the last frame;
 //   4. `Update` of every live component, in creation order;
@@ -29,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio/AudioEngine.hpp"
 #include "platform/engine/DoOnMainThread.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Physics.hpp"
@@ -68,6 +70,7 @@ public:
     SignalBus& Signals() { return signals_; }
     Preferences& Prefs() { return *preferences_; }
     Resources& Assets() { return resources_; }
+    AudioEngine& Audio() { return *audio_; }
     DoOnMainThread& MainThread() { return mainThread_; }
     RoutineScheduler& Routines() { return routines_; }
     World& Objects() { return *world_; }
@@ -108,6 +111,7 @@ private:
     SignalBus signals_;
     std::unique_ptr<Preferences> preferences_;
     Resources resources_;
+    std::unique_ptr<AudioEngine> audio_;  // outlives the world, whose players play through it
     DoOnMainThread mainThread_;
     RoutineScheduler routines_;
     SceneManager scenes_;
