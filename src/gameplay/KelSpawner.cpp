@@ -33,7 +33,8 @@ void KelSpawner::Awake() {
         Engine::Log::Warning("KelSpawner: no GameSettings is registered; using a fresh one");
         settings = std::make_shared<GameSettings>();
     }
-    for (const auto* prefab : {PlatformPrefab.get(), FakePlatformPrefab.get(), OrbPrefab.get(), HoopPrefab.get()}) {
+    for (const auto* prefab :
+         {PlatformPrefab.get(), FakePlatformPrefab.get(), OrbPrefab.get(), HoopPrefab.get()}) {
         if (prefab != nullptr) pool->Instantiate(GetContext(), *prefab, PoolCopies);
     }
     platformStep = settings->PlatformStep;
@@ -77,7 +78,9 @@ bool KelSpawner::CustomUpdate(float currentZ, float& jumpZBegin, float& jumpZEnd
                               LevelBlockPtr& lastPassedLevelBlock, bool& isHoopsMode) {
     const auto n = static_cast<int32_t>(LevelBlocks.size());
     if (n == 0) return false;
-    const auto at = [this](int32_t i) -> const LevelBlock& { return *LevelBlocks[static_cast<std::size_t>(i)]; };
+    const auto at = [this](int32_t i) -> const LevelBlock& {
+        return *LevelBlocks[static_cast<std::size_t>(i)];
+    };
 
     if (currentZ > at((lastPassedBlockIndex + 1) % n).Position.z) ++lastPassedBlockIndex;
     lastPassedBlockIndex %= n;
@@ -94,8 +97,8 @@ bool KelSpawner::CustomUpdate(float currentZ, float& jumpZBegin, float& jumpZEnd
     }
     jumpZEnd = at(LevelGenerator::NextTileBlockIndex(LevelBlocks, lastPassedBlockIndex)).Position.z;
     lastPassedLevelBlock = LevelBlocks[static_cast<std::size_t>(lastPassedBlockIndex)];
-    isHoopsMode =
-        lastPassedLevelBlock->Type == BlockType::HOOP || at((lastPassedBlockIndex + 1) % n).Type == BlockType::HOOP;
+    isHoopsMode = lastPassedLevelBlock->Type == BlockType::HOOP ||
+                  at((lastPassedBlockIndex + 1) % n).Type == BlockType::HOOP;
     return newHop;
 }
 
@@ -135,7 +138,8 @@ void KelSpawner::RemoveBlock(const LevelBlockPtr& levelBlock, float currentZ, in
     if (it == LevelBlocksTransformsMap.end()) return;
     Engine::Transform* view = it->second;
     LevelBlocksTransformsMap.erase(it);
-    if (const Engine::Template* prefab = TemplateOf(levelBlock->Type)) pool->Return(*prefab, view->gameObject());
+    if (const Engine::Template* prefab = TemplateOf(levelBlock->Type))
+        pool->Return(*prefab, view->gameObject());
     if (levelBlock->Type == BlockType::FAKE) RemoveFakeBlock(levelBlock);
     if (!IsFinalPass(loops) && levelBlock->Position.z < currentZ) levelBlock->Position.z += LevelLength();
 }
@@ -166,7 +170,8 @@ void KelSpawner::AddBlock(const LevelBlockPtr& levelBlock, float currentZ) {
             view->SetPosition({block.StartPosition.x, block.StartPosition.y, block.Position.z});
             view->SetLocalScale(Uniform(block.Scale * 0.5f));
             tweens.Scale(*view, block.Scale, AppearSeconds());
-            Engine::TweenHandle slide = tweens.Move(*view, block.Position, visibilityDepthForward * 0.8f / speed);
+            Engine::TweenHandle slide =
+                tweens.Move(*view, block.Position, visibilityDepthForward * 0.8f / speed);
             if (auto* tile = view->gameObject().GetComponent<TileScript>()) tile->moveTweener = slide;
             break;
         }
@@ -267,7 +272,8 @@ void KelSpawner::ReturnAllViews() {
     for (const LevelBlockPtr& block : LevelBlocks) {
         auto it = LevelBlocksTransformsMap.find(block.get());
         if (it == LevelBlocksTransformsMap.end()) continue;
-        if (const Engine::Template* prefab = TemplateOf(block->Type)) pool->Return(*prefab, it->second->gameObject());
+        if (const Engine::Template* prefab = TemplateOf(block->Type))
+            pool->Return(*prefab, it->second->gameObject());
         LevelBlocksTransformsMap.erase(it);
         RemoveFakeBlock(block);
     }

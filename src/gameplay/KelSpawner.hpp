@@ -61,7 +61,8 @@ public:
     // per second and must be positive.
     void Prepare(const TrackData& track, float trackLength, float laneSpeed);
     // The same with a level built beforehand.
-    void PrepareLevel(const TrackData& track, float trackLength, float laneSpeed, std::vector<LevelBlockPtr> blocks);
+    void PrepareLevel(const TrackData& track, float trackLength, float laneSpeed,
+                      std::vector<LevelBlockPtr> blocks);
 
     // Passes at most one block, then reports the hop from the last tile passed to the next tile,
     // the block passed last and whether a hoop is at or after it. True when a new hop began.

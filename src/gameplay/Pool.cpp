@@ -47,7 +47,8 @@ void Pool::Clear() {
 
 Pool::Items& Pool::List(const Engine::Template& prefab) {
     auto it = items.find(&prefab);
-    if (it == items.end()) throw std::logic_error("template is not registered with the pool: " + prefab.Name());
+    if (it == items.end())
+        throw std::logic_error("template is not registered with the pool: " + prefab.Name());
     return it->second;
 }
 

@@ -35,8 +35,8 @@ TEST_F(KelSpawnerTest, HopRunsFromTheLastTilePassedToTheNextTile) {
         bool hoops;
     };
     const Case cases[] = {
-        {5, 0, true, 0, 10, false},    {15, 1, true, 10, 30, false},  {25, 2, false, 10, 30, false},
-        {35, 3, true, 30, 50, true},   {45, 4, false, 30, 50, true},  {55, 5, true, 50, 60, false},
+        {5, 0, true, 0, 10, false},    {15, 1, true, 10, 30, false}, {25, 2, false, 10, 30, false},
+        {35, 3, true, 30, 50, true},   {45, 4, false, 30, 50, true}, {55, 5, true, 50, 60, false},
         {55, 5, false, 50, 60, false},
     };
     for (const Case& c : cases) {
@@ -77,7 +77,8 @@ TEST_F(KelSpawnerTest, ViewsOnlyInsideTheWindowAndNeverForPassedBlocks) {
 
     spawner->HideShowMoveBlocks(21, 0);
     EXPECT_FALSE(HasView(0)) << "more than VisibilityDepthBack behind";
-    EXPECT_FLOAT_EQ(blocks[0]->Position.z, 100) << "its view gone behind the hero, it comes back a level later";
+    EXPECT_FLOAT_EQ(blocks[0]->Position.z, 100)
+        << "its view gone behind the hero, it comes back a level later";
     EXPECT_TRUE(HasView(1)) << "passed but still inside the window: keeps its view";
     EXPECT_FALSE(HasView(2)) << "passed before it ever had a view";
     EXPECT_FLOAT_EQ(blocks[2]->Position.z, 20.01f) << "a block without a view is left alone";
@@ -98,7 +99,11 @@ class KelSpawnerLoops : public TrackScene, public ::testing::WithParamInterface<
 // already and stay behind, so the hero runs out of moved blocks at 95.5 and passes the three left
 // behind one per frame until the last block is the next tile.
 INSTANTIATE_TEST_SUITE_P(AdditionalLoopCount, KelSpawnerLoops,
-                         ::testing::Values(LoopCase{-1, 0}, LoopCase{0, 50.5f}, LoopCase{1, 97.0f}));
+                         ::testing::Values(LoopCase{-1, 0}, LoopCase{0, 50.5f}, LoopCase{1, 97.0f}),
+                         [](const auto& param) {
+                             const int32_t n = param.param.additionalLoops;
+                             return n < 0 ? std::string("Endless") : "Additional" + std::to_string(n);
+                         });
 
 TEST_P(KelSpawnerLoops, LevelRepeatsUntilTheFinalPass) {
     constexpr float kLength = 60;
@@ -111,7 +116,9 @@ TEST_P(KelSpawnerLoops, LevelRepeatsUntilTheFinalPass) {
     for (float z = kStep; z <= 5 * kLength && endZ == 0; z += kStep) {
         const bool finalPass = c.additionalLoops >= 0 && std::floor(z / kLength) >= c.additionalLoops;
         if (Frame(z, kLength).ended) endZ = z;
-        if (c.additionalLoops == 0) ASSERT_FALSE(HasView(last)) << z;
+        if (c.additionalLoops == 0) {
+            ASSERT_FALSE(HasView(last)) << z;
+        }
         if (finalPass && HasView(last)) {
             ASSERT_FLOAT_EQ(blocks[last]->Position.z, startZ[last]) << "last block shown on the final pass";
         }
@@ -150,7 +157,8 @@ TEST_F(KelSpawnerTest, ProgressMarkersAtQuartersOnTheFirstPassOnly) {
         if (z < kLength && shown) seen.insert({trackPoint->Text, trackPoint->transform().Position().z});
         if (z >= kLength + 1 && shown) shownOnRepeat = true;
     }
-    EXPECT_EQ(seen, (std::set<std::pair<std::string, float>>{{"25%", 50}, {"50%", 100}, {"75%", 150}, {"100%", 195}}));
+    EXPECT_EQ(seen, (std::set<std::pair<std::string, float>>{
+                        {"25%", 50}, {"50%", 100}, {"75%", 150}, {"100%", 195}}));
     EXPECT_FALSE(shownOnRepeat);
 }
 
@@ -191,7 +199,7 @@ TEST_F(KelSpawnerTest, MovingTileSlidesIntoPlaceAndGrows) {
     engine.Step(20);
     EXPECT_EQ(view.LocalScale(), Engine::Vector3::One());
     EXPECT_GT(view.Position().x, 0.1f);
-    engine.Step(100);
+    engine.Step(101);  // 2 s in all
     EXPECT_NEAR(view.Position().x, 0, 1e-5);
     EXPECT_FALSE(view.gameObject().GetComponent<TileScript>()->moveTweener.IsActive());
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/DataGameSession.hpp"
@@ -97,9 +98,12 @@ TEST_F(TrackViews, TileDipsOnTapAndShowsItsEffectOnPerfect) {
     view.transform().SetPosition({1, 0, 5});
     auto& script = *view.GetComponent<TileScript>();
     script.OnTap();
-    engine.Step(8);  // about half of 0.25 s
-    EXPECT_LT(view.transform().Position().y, -0.4f);
-    engine.Step(8);
+    float lowest = 0;
+    for (int i = 0; i < 15; ++i) {  // 0.25 s
+        engine.Step();
+        lowest = std::min(lowest, view.transform().Position().y);
+    }
+    EXPECT_NEAR(lowest, -0.5f, 0.05f);
     EXPECT_EQ(view.transform().Position(), (Engine::Vector3{1, 0, 5}));
 
     ASSERT_NE(script.FX_OnPerfectHit, nullptr);
