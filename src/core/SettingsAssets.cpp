@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "content/CatalogueAssets.hpp"
 #include <limits>
+#include "content/CatalogueAssets.hpp"
 
 namespace Lumenrun::SettingsAssets {
 
