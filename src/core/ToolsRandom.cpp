@@ -1,34 +1,37 @@
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 #include "core/Tools.hpp"
+#include "platform/engine/Random.hpp"
 
 namespace Common {
 
 namespace {
 
-// Stand-in for the engine's seedable generator until the game reaches it through the engine.
-std::mt19937_64& Generator() {
-    static std::mt19937_64 generator{std::random_device{}()};
-    return generator;
-}
+// Used until the running engine's generator is installed (and by tools without an engine).
+Engine::Random processRandom;
+Engine::Random* installedRandom = nullptr;
 
 }  // namespace
 
+void Tools::UseRandom(Engine::Random* random) {
+    installedRandom = random;
+}
+
+Engine::Random& Tools::Random() {
+    return installedRandom ? *installedRandom : processRandom;
+}
+
 void Tools::SeedRandom(uint64_t seed) {
-    Generator().seed(seed);
+    Random().Seed(seed);
 }
 
 float Tools::RandomValue() {
-    constexpr uint64_t steps = (uint64_t{1} << 24) - 1;
-    return static_cast<float>(Generator()() >> 40) / static_cast<float>(steps);
+    return Random().Value();
 }
 
 int32_t Tools::RandomRange(int32_t minInclusive, int32_t maxExclusive) {
-    if (minInclusive >= maxExclusive) return minInclusive;
-    std::uniform_int_distribution<int64_t> dist(minInclusive, int64_t{maxExclusive} - 1);
-    return static_cast<int32_t>(dist(Generator()));
+    return Random().Range(minInclusive, maxExclusive);
 }
 
 bool Tools::Chance(float chance) {

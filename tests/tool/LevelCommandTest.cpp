@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -10,33 +8,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/TempFolder.hpp"
+#include "support/RunTool.hpp"
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using TestSupport::ToolResult;
 
-std::string Slurp(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-ToolRun Tool(const std::string& args) {
-    TestSupport::TempFolder dir;
-    const std::string command = std::string(GLOWDASH_TOOL_PATH) + " " + args + " >" + (dir / "out").string() +
-                                " 2>" + (dir / "err").string();
-    ToolRun run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = Slurp(dir / "out");
-    run.err = Slurp(dir / "err");
-    return run;
+// Arguments split at blanks (none of these contain one).
+ToolResult Tool(const std::string& args) {
+    std::vector<std::string> list;
+    std::istringstream words(args);
+    for (std::string word; words >> word;) list.push_back(word);
+    return TestSupport::RunTool(list);
 }
 
 std::string Map(const char* name) {
@@ -46,8 +29,8 @@ std::string Map(const char* name) {
 }  // namespace
 
 TEST(LevelCommand, MapReadPrintsNotesInFileOrder) {
-    const ToolRun run = Tool("map read " + Map("short.csv"));
-    ASSERT_EQ(run.status, 0) << run.err;
+    const ToolResult run = Tool("map read " + Map("short.csv"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto notes = nlohmann::json::parse(run.out);
     ASSERT_EQ(notes.size(), 15u);
     const auto& third = notes[2];
@@ -77,8 +60,8 @@ TEST(LevelCommand, FailuresAreOneLineAndExitOne) {
         {"usernotes --bpm 120 --length inf", "--length"},
     };
     for (const Case& c : cases) {
-        const ToolRun run = Tool(c.args);
-        EXPECT_EQ(run.status, 1) << c.args;
+        const ToolResult run = Tool(c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.args;
         EXPECT_TRUE(run.out.empty()) << c.args;
         EXPECT_NE(run.err.find(c.fragment), std::string::npos) << c.args << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.args << ": " << run.err;
@@ -87,9 +70,9 @@ TEST(LevelCommand, FailuresAreOneLineAndExitOne) {
 
 TEST(LevelCommand, LevelIsReproducibleBySeed) {
     const std::string args = "level " + Map("short.csv") + " --bpm 100 --index 5 --seed 7";
-    const ToolRun a = Tool(args);
-    const ToolRun b = Tool(args);
-    ASSERT_EQ(a.status, 0) << a.err;
+    const ToolResult a = Tool(args);
+    const ToolResult b = Tool(args);
+    ASSERT_EQ(a.exitCode, 0) << a.err;
     EXPECT_EQ(a.out, b.out);
     const auto blocks = nlohmann::json::parse(a.out);
     ASSERT_EQ(blocks.size(), 15u);
@@ -104,8 +87,8 @@ TEST(LevelCommand, LevelIsReproducibleBySeed) {
 }
 
 TEST(LevelCommand, SimpleLevelIsStraight) {
-    const ToolRun run = Tool("level " + Map("short.csv") + " --simple --seed 1");
-    ASSERT_EQ(run.status, 0) << run.err;
+    const ToolResult run = Tool("level " + Map("short.csv") + " --simple --seed 1");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const auto& block : nlohmann::json::parse(run.out)) {
         EXPECT_EQ(block["Position"][0].get<float>(), 0.0f);
         EXPECT_NE(block["Type"], "MOVE");
@@ -114,8 +97,8 @@ TEST(LevelCommand, SimpleLevelIsStraight) {
 }
 
 TEST(LevelCommand, UserNotes) {
-    const ToolRun a = Tool("usernotes --bpm 120 --length 10 --seed 3");
-    ASSERT_EQ(a.status, 0) << a.err;
+    const ToolResult a = Tool("usernotes --bpm 120 --length 10 --seed 3");
+    ASSERT_EQ(a.exitCode, 0) << a.err;
     EXPECT_EQ(a.out, Tool("usernotes --bpm 120 --length 10 --seed 3").out);
     const auto notes = nlohmann::json::parse(a.out);
     ASSERT_GT(notes.size(), 4u);

@@ -28,13 +28,16 @@ Context::Context(ContextOptions options)
       resources_(options_.assetsRoot),
       audio_(std::make_unique<AudioEngine>(resources_, options_.headless)),
       scenes_(*this),
-      world_(std::make_unique<World>(*this)) {}
+      world_(std::make_unique<World>(*this)) {
+    world_->SetDestroyListener([this](GameObject& o) { tweens_.KillTarget(&o); });
+}
 
 Context::~Context() {
     // Components first (their OnDisable/OnDestroy may still use every other unit), then the
-    // routines that are left.
+    // routines and tweens that are left.
     world_->DestroyAll();
     routines_.StopAll();
+    tweens_.KillAll();
 }
 
 void Context::Step() {
@@ -56,6 +59,7 @@ void Context::Step(double seconds) {
     world_->RunStarts();
     world_->RunUpdates();
     routines_.RunFrame(time_.FrameCount(), time_.GameTime(), time_.RealTime());
+    tweens_.Step(time_.DeltaTime(), time_.UnscaledDeltaTime());
     for (std::size_t i = 0; i < frameHooks_.size(); ++i) frameHooks_[i](*this);
     physics_.Step();
     world_->RunLateUpdates();

@@ -1,6 +1,7 @@
 // The engine context: the one object through which game code reaches the engine. It owns the
 // time, the random generator, the signal bus, the stored preferences, the resources, the
-// main-thread queue, the routines, the world of game objects and the scenes, and steps frames.
+// main-thread queue, the routines, the tweens, the world of game objects and the scenes, and
+// steps frames.
 //
 // A frame (`Step`) runs, in order:
 //   1. time advances (fixed frame duration in headless runs, else the measured one), and with it
@@ -9,7 +10,7 @@
 //   3. `Start` of components that came alive since the last frame;
 //   4. `Update` of every live component, in creation order;
 //   5. routines: next-frame, game-time, real-time, condition and woken waits;
-//   6. registered per-frame hooks;
+//   6. tweens, then registered per-frame hooks;
 //   7. trigger contacts (`Physics::Step`), seeing this frame's moves;
 //   8. `LateUpdate`;
 //   9. end-of-frame routine waits;
@@ -40,6 +41,7 @@
 #include "platform/engine/Scene.hpp"
 #include "platform/engine/SignalBus.hpp"
 #include "platform/engine/Time.hpp"
+#include "platform/engine/Tween.hpp"
 #include "platform/engine/World.hpp"
 
 namespace Engine {
@@ -73,6 +75,7 @@ public:
     RoutineScheduler& Routines() { return routines_; }
     World& Objects() { return *world_; }
     SceneManager& Scenes() { return scenes_; }
+    TweenManager& Tweens() { return tweens_; }
     Physics& GetPhysics() { return physics_; }
 
     // Shorthands for the world and the scenes.
@@ -112,6 +115,7 @@ private:
     DoOnMainThread mainThread_;
     RoutineScheduler routines_;
     SceneManager scenes_;
+    TweenManager tweens_;
     Physics physics_;  // outlives the world, whose colliders leave it
     std::unique_ptr<World> world_;
     std::vector<std::function<void(Context&)>> frameHooks_;
