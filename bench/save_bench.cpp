@@ -9,6 +9,7 @@
 
 #include "content/ContentPack.hpp"
 #include "platform/engine/FileSystem.hpp"
+#include "platform/engine/Log.hpp"
 #include "save/DataSaveFormat.hpp"
 #include "save/DataSaver.hpp"
 
@@ -59,6 +60,7 @@ void BM_SaveDecode(benchmark::State& state) {
 BENCHMARK(BM_SaveDecode)->Unit(benchmark::kMicrosecond);
 
 void BM_DataSaverLoad(benchmark::State& state) {
+    Engine::Log::SetConsoleEnabled(false);  // each load logs the file's path
     Folder folder;
     DataSaver(folder.path).Save("/game_data_v3", BigSave());
     for (auto _ : state) {
@@ -69,6 +71,7 @@ void BM_DataSaverLoad(benchmark::State& state) {
 BENCHMARK(BM_DataSaverLoad)->Unit(benchmark::kMicrosecond);
 
 void BM_DataSaverSave(benchmark::State& state) {
+    Engine::Log::SetConsoleEnabled(false);
     Folder folder;
     DataSaver saver(folder.path);
     auto save = BigSave();
