@@ -1,18 +1,21 @@
 // The engine context: the one object through which game code reaches the engine. It owns the
 // time, the random generator, the signal bus, the stored preferences, the resources, the
-// main-thread queue, the routines, the world of game objects and the scenes, and steps frames.
+// main-thread queue, the routines, the tweens, the world of game objects and the scenes, and
+// steps frames.
 //
 // A frame (`Step`) runs, in order:
-//   1. time advances (fixed frame duration in headless runs, else the measured one);
+//   1. time advances (fixed frame duration in headless runs, else the measured one), and with it
+//      the virtual audio device of a headless run;
 //   2. the main-thread queue runs the actions queued before this point;
 //   3. `Start` of components that came alive since the last frame;
 //   4. `Update` of every live component, in creation order;
 //   5. routines: next-frame, game-time, real-time, condition and woken waits;
-//   6. registered per-frame hooks;
-//   7. `LateUpdate`;
-//   8. end-of-frame routine waits;
-//   9. deferred destructions;
-//  10. a pending scene load.
+//   6. tweens, then registered per-frame hooks;
+//   7. trigger contacts (`Physics::Step`), seeing this frame's moves;
+//   8. `LateUpdate`;
+//   9. end-of-frame routine waits;
+//  10. deferred destructions;
+//  11. a pending scene load.
 //
 // Tests build a Context with a temporary data folder and a fixed frame duration and call `Step`.
 // Several contexts may exist side by side; they share nothing but the log.
@@ -27,8 +30,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio/AudioEngine.hpp"
 #include "platform/engine/DoOnMainThread.hpp"
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/Physics.hpp"
 #include "platform/engine/Preferences.hpp"
 #include "platform/engine/Random.hpp"
 #include "platform/engine/Resources.hpp"
@@ -36,6 +41,7 @@
 #include "platform/engine/Scene.hpp"
 #include "platform/engine/SignalBus.hpp"
 #include "platform/engine/Time.hpp"
+#include "platform/engine/Tween.hpp"
 #include "platform/engine/World.hpp"
 
 namespace Engine {
@@ -64,10 +70,13 @@ public:
     SignalBus& Signals() { return signals_; }
     Preferences& Prefs() { return *preferences_; }
     Resources& Assets() { return resources_; }
+    AudioEngine& Audio() { return *audio_; }
     DoOnMainThread& MainThread() { return mainThread_; }
     RoutineScheduler& Routines() { return routines_; }
     World& Objects() { return *world_; }
     SceneManager& Scenes() { return scenes_; }
+    TweenManager& Tweens() { return tweens_; }
+    Physics& GetPhysics() { return physics_; }
 
     // Shorthands for the world and the scenes.
     GameObject& CreateGameObject(std::string name, Transform* parent = nullptr) {
@@ -102,9 +111,12 @@ private:
     SignalBus signals_;
     std::unique_ptr<Preferences> preferences_;
     Resources resources_;
+    std::unique_ptr<AudioEngine> audio_;  // outlives the world, whose players play through it
     DoOnMainThread mainThread_;
     RoutineScheduler routines_;
     SceneManager scenes_;
+    TweenManager tweens_;
+    Physics physics_;  // outlives the world, whose colliders leave it
     std::unique_ptr<World> world_;
     std::vector<std::function<void(Context&)>> frameHooks_;
     std::optional<double> lastStepClock_;

@@ -1,26 +1,5 @@
+// The engine's 3-vector (x lateral, y height, z distance along the lane) lives with the other
+// small value types.
 #pragma once
 
-namespace Engine {
-
-// A 3-vector of single-precision floats: x lateral, y height, z distance along the lane.
-struct Vector3 {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-
-    constexpr Vector3() = default;
-    constexpr Vector3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
-
-    constexpr Vector3 operator+(const Vector3& o) const { return {x + o.x, y + o.y, z + o.z}; }
-    constexpr Vector3 operator-(const Vector3& o) const { return {x - o.x, y - o.y, z - o.z}; }
-    constexpr Vector3 operator*(float s) const { return {x * s, y * s, z * s}; }
-    constexpr Vector3& operator+=(const Vector3& o) {
-        x += o.x;
-        y += o.y;
-        z += o.z;
-        return *this;
-    }
-    constexpr bool operator==(const Vector3&) const = default;
-};
-
-}  // namespace Engine
+#include "platform/engine/Math.hpp"
