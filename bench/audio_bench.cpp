@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <numbers>
 #include <random>
+#include <thread>
 
 #include "../tests/platform/audio/SimulatedCallbackDevice.hpp"
 #include "platform/audio/AudioMixer.hpp"
 #include "platform/audio/AudioPlayer.hpp"
 #include "platform/audio/AudioSystem.hpp"
+#include "platform/audio/SdlAudioDevice.hpp"
 
 namespace {
 
@@ -179,5 +181,77 @@ void BM_ClockStrayOverThreeMinutes(benchmark::State& state) {
     state.counters["last_second_max_ms"] = end * 1000.0;
 }
 BENCHMARK(BM_ClockStrayOverThreeMinutes)->Arg(10)->Arg(13)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same over a real SDL device in real time (SDL's "dummy" driver, which needs no sound card),
+// with a 60 Hz sleeping frame loop. Runs only with GLOWDASH_BENCH_REALTIME=1 (about 5 minutes).
+// Counters: distance from the device-derived heard position (max, mean), and the clock's drift
+// against the steady wall clock (slope of a line fitted over the run, in ms per minute).
+void BM_SdlClockThreeMinutesRealtime(benchmark::State& state) {
+    if (std::getenv("GLOWDASH_BENCH_REALTIME") == nullptr) {
+        state.SkipWithError("set GLOWDASH_BENCH_REALTIME=1 to run (3 minutes of song in real time)");
+        return;
+    }
+    const float rate = static_cast<float>(state.range(0)) / 10.0f;
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    double worst = 0.0, sum = 0.0, slope = 0.0;
+    long samples = 0;
+    for (auto _ : state) {
+        Engine::AudioSystem system(kRate);
+        Engine::SdlAudioDevice device(system, 1024);
+        auto mixer = Engine::AudioMixer::FromText(system, "AudioMixer", kMixer);
+        mixer->SetFloat("PitchValue", 1.0f / rate);
+        const auto group = mixer->FindMatchingGroups("Pitch Group")[0];
+        Engine::AudioPlayer player(system);
+        player.SetClip(
+            Engine::AudioClip::Create("song", 2, kRate, std::vector<float>(200 * kRate * 2, 0.0f)));
+        player.SetPitch(rate);
+        player.SetOutputAudioMixerGroup(group);
+        double start = 0;
+        player.Play();
+        {
+            auto lock = system.Lock();
+            start = static_cast<double>(system.FramesRendered());
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        long n = 0;
+        worst = sum = 0.0;
+        samples = 0;
+        while (true) {
+            std::this_thread::sleep_for(std::chrono::microseconds(16667));
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const double t = player.timePrecise();
+            double heard = 0;
+            {
+                auto lock = system.Lock();
+                heard = system.HeardFrame();
+            }
+            if (t >= 180.0 - 0.5) break;
+            const double ideal = std::max(0.0, (heard - group->LatencyFrames() - start) / kRate * rate);
+            if (wall > 1.0) {
+                const double error = std::abs(t - ideal) / rate;
+                worst = std::max(worst, error);
+                sum += error;
+                ++samples;
+                const double off = t / rate - wall;  // clock minus wall, in real seconds
+                sx += wall;
+                sy += off;
+                sxx += wall * wall;
+                sxy += wall * off;
+                ++n;
+            }
+        }
+        slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    }
+    state.counters["max_ms"] = worst * 1000.0;
+    state.counters["mean_ms"] = samples > 0 ? sum / static_cast<double>(samples) * 1000.0 : 0.0;
+    state.counters["drift_vs_wall_ms_per_min"] = slope * 60.0 * 1000.0;
+}
+BENCHMARK(BM_SdlClockThreeMinutesRealtime)
+    ->Arg(10)
+    ->Arg(13)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace

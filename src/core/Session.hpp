@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "content/SkinPack.hpp"
@@ -23,7 +24,7 @@ public:
     int64_t LastKnownScore = 0;
     std::shared_ptr<Lumenrun::Intent> Intent;
     // Nothing reads or writes it.
-    std::shared_ptr<Lumenrun::Skin> Skin;
+    std::optional<Lumenrun::Skin> Skin;
     std::string AudioFilename;
     int32_t BPM = 0;
     bool AskForReviewCondition = false;

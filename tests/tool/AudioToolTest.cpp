@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -36,7 +37,8 @@ TEST(AudioTool, InfoFailsWithOneLineForNonAudio) {
         const auto result = TestSupport::RunTool({"audio", "info", file, "--decode"});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.out.empty());
-        EXPECT_NE(result.err.find("Cannot decode audio"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.rfind("Cannot decode audio", 0), 0u) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
 }
 

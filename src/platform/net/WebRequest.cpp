@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -28,10 +30,31 @@ std::string Trim(std::string text) {
 }
 
 std::string ClipName(const std::string& url) {
-    const auto end = url.find_first_of("?#");
+    const bool file = url.rfind("file://", 0) == 0;  // a plain path: "?" and "#" are part of names
+    const auto end = file ? std::string::npos : url.find_first_of("?#");
     const std::string path = url.substr(0, end);
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "file://" + a local path, as the game builds it, is turned into a valid address: every byte of
+// the path but unreserved characters and "/" is percent-encoded (spaces, "#", "%" in file names).
+std::string TransferAddress(const std::string& url) {
+    constexpr std::string_view kFile = "file://";
+    if (url.compare(0, kFile.size(), kFile) != 0) return url;
+    std::string out(kFile);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (size_t i = kFile.size(); i < url.size(); ++i) {
+        const auto c = static_cast<unsigned char>(url[i]);
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
 }
 
 std::string StallText(std::chrono::milliseconds stall) {
@@ -90,7 +113,8 @@ void WebRequest::Transfer::Run(const std::shared_ptr<Transfer>& self) {
     if (curl == nullptr) {
         error = "Cannot start a web request";
     } else {
-        curl_easy_setopt(curl, CURLOPT_URL, self->url.c_str());
+        const std::string address = TransferAddress(self->url);
+        curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
         curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);

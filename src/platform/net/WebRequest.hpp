@@ -12,6 +12,8 @@
 // - A transfer that receives nothing for StallTimeout() (60 s unless set) fails with
 //   "Request stalled: nothing received for N s". Redirects are followed among http(s) addresses
 //   only: a server cannot redirect a request to a local file. Answers are capped at 1 GiB.
+// - A "file://" address is "file://" followed by a plain local path (as the game builds it); the
+//   path may contain spaces, "#" or "%", which are encoded for the transfer.
 // - A routine waits for a request with `co_await request->Wait()`.
 // - Destroying the request ("releasing" it) aborts a running transfer and waits for its thread;
 //   nothing it queued for the main thread runs after that.

@@ -188,7 +188,7 @@ TEST_F(WebRequestTest, AStalledAnswerFailsAfterTheStallLimit) {
 }
 
 TEST_F(WebRequestTest, AudioClipsFromHttpAndFiles) {
-    const auto file = server.Dir() / "local.ogg";
+    const auto file = server.Dir() / "my song #1 (100%).ogg";
     Engine::WriteAudioFile(file.string(), Engine::AudioFileFormat::Ogg, 1, 22050,
                            TestSupport::Tone(0.5, 440, 22050, 1));
     struct Case {
