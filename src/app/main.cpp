@@ -1,6 +1,22 @@
 #include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
-int main() {
-    std::cout << "glowdash " << GLOWDASH_VERSION << '\n';
-    return 0;
+#include "app/Launch.hpp"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Glowdash::App::LaunchOptions options;
+    try {
+        options = Glowdash::App::ParseLaunchOptions(args);
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "glowdash: " << e.what() << '\n' << Glowdash::App::Usage() << '\n';
+        return 2;
+    }
+    if (options.help) {
+        std::cout << Glowdash::App::Usage() << '\n';
+        return 0;
+    }
+    return Glowdash::App::Run(options);
 }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "content/CatalogueAssets.hpp"
 #include <limits>
+#include "content/CatalogueAssets.hpp"
 
 namespace Lumenrun::SettingsAssets {
 
@@ -24,9 +24,14 @@ public:
     }
 
     [[noreturn]] void Fail(std::string_view key, std::string_view what) const {
-        std::string where = asset_;
-        if (!key.empty()) where += "." + std::string(key);
-        throw SettingsError(where + ": " + std::string(what));
+        std::string message = asset_;
+        if (!key.empty()) {
+            message += '.';
+            message += key;
+        }
+        message += ": ";
+        message += what;
+        throw SettingsError(message);
     }
 
     void Get(const char* key, float& out) const {

@@ -10,7 +10,10 @@ namespace Glowdash::Tool {
 
 void RegisterMidiCommands(CLI::App& app);
 void RegisterContentCommands(CLI::App& app);
+void RegisterAudioCommands(CLI::App& app);
 void RegisterSaveCommands(CLI::App& app);
 void RegisterCatalogueCommands(CLI::App& app);
+// `map read`, `level`, `usernotes`.
+void RegisterLevelCommands(CLI::App& app);
 
 }  // namespace Glowdash::Tool

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "support/TempFolder.hpp"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -46,13 +47,10 @@ TEST(Tools, VectorHelpers) {
 }
 
 TEST(Tools, IsTrackLoaded) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("glowdash_tools_test_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    TestSupport::TempFolder dir;
     const auto file = dir / "present.mp3";
     std::ofstream(file) << "x";
     EXPECT_TRUE(Tools::IsTrackLoaded(file.string()));
     EXPECT_FALSE(Tools::IsTrackLoaded((dir / "absent.mp3").string()));
     EXPECT_FALSE(Tools::IsTrackLoaded(""));
-    std::filesystem::remove_all(dir);
 }

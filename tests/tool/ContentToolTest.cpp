@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <nlohmann/json.hpp>
 
@@ -115,4 +116,27 @@ TEST(ContentTool, EncryptDecryptRoundTripAndFailures) {
         1);
     EXPECT_EQ(RunTool({"content", "decrypt", cipher, wrong, "--pass-phrase", "x", "--salt", "12"}).exitCode,
               1);
+}
+
+TEST(ContentTool, WithoutKeyOptionsTheDeploymentSettingsDecide) {
+    TestSupport::TempFolder folder;
+    const auto keys = ContentFixtures::Keys();
+    const auto settings = folder / "deployment.json";
+    Engine::FileSystem::WriteTextAtomic(settings,
+                                        nlohmann::json{{"content_pass_phrase", keys["contentPassPhrase"]},
+                                                       {"content_salt_hex", keys["contentSaltHex"]}}
+                                            .dump());
+    ::unsetenv("GLOWDASH_CONTENT_PASS_PHRASE");
+    ::unsetenv("GLOWDASH_CONTENT_SALT_HEX");
+    ::setenv("GLOWDASH_DEPLOYMENT_SETTINGS", settings.c_str(), 1);
+    const auto configured = RunTool({"content", "notes", ContentFixtures::Path("simple.bin"), "--encrypted"});
+    EXPECT_EQ(configured.exitCode, 0) << configured.err;
+    EXPECT_EQ(nlohmann::json::parse(configured.out).size(),
+              ContentFixtures::Expected("simple")["notes"]["Easy"].size());
+
+    ::setenv("GLOWDASH_DEPLOYMENT_SETTINGS", (folder / "absent.json").c_str(), 1);
+    const auto missing = RunTool({"content", "notes", ContentFixtures::Path("simple.bin"), "--encrypted"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("content key is not configured"), std::string::npos) << missing.err;
+    ::unsetenv("GLOWDASH_DEPLOYMENT_SETTINGS");
 }

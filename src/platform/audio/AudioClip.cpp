@@ -97,7 +97,8 @@ bool AudioClip::GetData(std::span<float> data, int64_t offsetSamples) {
     const int64_t frames = samples();
     if (frames <= 0 || data.empty()) return false;
     const auto wanted = static_cast<int64_t>(data.size() / channels);
-    int64_t position = ((offsetSamples % frames) + frames) % frames;
+    int64_t position = offsetSamples % frames;
+    if (position < 0) position += frames;
     std::fill(data.begin(), data.end(), 0.0f);
 
     if (loadType_ == AudioClipLoadType::DecompressOnLoad) {

@@ -15,6 +15,8 @@ namespace {
 constexpr int64_t kSeekPreroll = 16 * 1152;
 constexpr int kMaxChannels = 16;
 constexpr int kMaxSampleRate = 768000;
+// Longer than any sound (about 290 days at 44.1 kHz): a header claiming more is damaged.
+constexpr int64_t kMaxFrames = int64_t{1} << 40;
 // Bound on the first allocation of a full decode; the buffer grows past it only as data arrives.
 constexpr size_t kMaxInitialReserve = size_t{1} << 24;
 
@@ -58,7 +60,7 @@ AudioDecoder::AudioDecoder(AudioSource source) : source_(std::move(source)) {
         throw AudioError("Cannot decode audio from " + source_.Describe() + ": " + sf_strerror(nullptr));
     }
     if (info.channels <= 0 || info.channels > kMaxChannels || info.samplerate <= 0 ||
-        info.samplerate > kMaxSampleRate || info.frames < 0) {
+        info.samplerate > kMaxSampleRate || info.frames < 0 || info.frames > kMaxFrames) {
         sf_close(file_);
         file_ = nullptr;
         throw AudioError("Cannot decode audio from " + source_.Describe() + ": unsupported stream layout");

@@ -26,14 +26,18 @@ Context::Context(ContextOptions options)
       preferences_(
           std::make_unique<Preferences>(PreparedDataFolder(options_.dataFolder) / Preferences::FileName)),
       resources_(options_.assetsRoot),
+      audio_(std::make_unique<AudioEngine>(resources_, options_.headless)),
       scenes_(*this),
-      world_(std::make_unique<World>(*this)) {}
+      world_(std::make_unique<World>(*this)) {
+    world_->SetDestroyListener([this](GameObject& o) { tweens_.KillTarget(&o); });
+}
 
 Context::~Context() {
     // Components first (their OnDisable/OnDestroy may still use every other unit), then the
-    // routines that are left.
+    // routines and tweens that are left.
     world_->DestroyAll();
     routines_.StopAll();
+    tweens_.KillAll();
 }
 
 void Context::Step() {
@@ -49,11 +53,13 @@ void Context::Step() {
 
 void Context::Step(double seconds) {
     time_.BeginFrame(seconds);
+    audio_->Step(seconds);
     routines_.SetClock(time_.FrameCount(), time_.GameTime(), time_.RealTime());
     mainThread_.RunQueued();
     world_->RunStarts();
     world_->RunUpdates();
     routines_.RunFrame(time_.FrameCount(), time_.GameTime(), time_.RealTime());
+    tweens_.Step(time_.DeltaTime(), time_.UnscaledDeltaTime());
     for (std::size_t i = 0; i < frameHooks_.size(); ++i) frameHooks_[i](*this);
     physics_.Step();
     world_->RunLateUpdates();

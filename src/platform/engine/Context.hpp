@@ -1,14 +1,16 @@
 // The engine context: the one object through which game code reaches the engine. It owns the
 // time, the random generator, the signal bus, the stored preferences, the resources, the
-// main-thread queue, the routines, the world of game objects and the scenes, and steps frames.
+// main-thread queue, the routines, the tweens, the world of game objects and the scenes, and
+// steps frames.
 //
 // A frame (`Step`) runs, in order:
-//   1. time advances (fixed frame duration in headless runs, else the measured one);
+//   1. time advances (fixed frame duration in headless runs, else the measured one), and with it
+//      the virtual audio device of a headless run;
 //   2. the main-thread queue runs the actions queued before this point;
 //   3. `Start` of components that came alive since the last frame;
 //   4. `Update` of every live component, in creation order;
 //   5. routines: next-frame, game-time, real-time, condition and woken waits;
-//   6. registered per-frame hooks;
+//   6. tweens, then registered per-frame hooks;
 //   7. trigger contacts (`Physics::Step`), seeing this frame's moves;
 //   8. `LateUpdate`;
 //   9. end-of-frame routine waits;
@@ -28,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio/AudioEngine.hpp"
 #include "platform/engine/DoOnMainThread.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Physics.hpp"
@@ -39,6 +42,7 @@
 #include "platform/engine/Screen.hpp"
 #include "platform/engine/SignalBus.hpp"
 #include "platform/engine/Time.hpp"
+#include "platform/engine/Tween.hpp"
 #include "platform/engine/World.hpp"
 
 namespace Engine {
@@ -67,10 +71,12 @@ public:
     SignalBus& Signals() { return signals_; }
     Preferences& Prefs() { return *preferences_; }
     Resources& Assets() { return resources_; }
+    AudioEngine& Audio() { return *audio_; }
     DoOnMainThread& MainThread() { return mainThread_; }
     RoutineScheduler& Routines() { return routines_; }
     World& Objects() { return *world_; }
     SceneManager& Scenes() { return scenes_; }
+    TweenManager& Tweens() { return tweens_; }
     Physics& GetPhysics() { return physics_; }
     Screen& GetScreen() { return screen_; }
 
@@ -108,9 +114,11 @@ private:
     SignalBus signals_;
     std::unique_ptr<Preferences> preferences_;
     Resources resources_;
+    std::unique_ptr<AudioEngine> audio_;  // outlives the world, whose players play through it
     DoOnMainThread mainThread_;
     RoutineScheduler routines_;
     SceneManager scenes_;
+    TweenManager tweens_;
     Physics physics_;  // outlives the world, whose colliders leave it
     std::unique_ptr<World> world_;
     std::vector<std::function<void(Context&)>> frameHooks_;

@@ -1,0 +1,138 @@
+#include "app/Launch.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <csignal>
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+
+#include "core/Tools.hpp"
+#include "platform/engine/Context.hpp"
+#include "platform/engine/DataFolder.hpp"
+#include "platform/engine/FrameLoop.hpp"
+#include "platform/engine/Log.hpp"
+
+namespace Glowdash::App {
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+extern "C" void OnStopSignal(int) {
+    stopRequested.store(true);
+}
+
+template <class T>
+T ParseInteger(const std::string& flag, const std::string& text) {
+    T value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size())
+        throw std::invalid_argument(flag + " needs a whole number, got '" + text + "'");
+    return value;
+}
+
+double ParseMilliseconds(const std::string& text) {
+    std::size_t used = 0;
+    double value = 0;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || !std::isfinite(value) || value <= 0 || value > 60000)
+        throw std::invalid_argument("--frame-ms needs a duration above 0 and at most 60000, got '" + text +
+                                    "'");
+    return value;
+}
+
+}  // namespace
+
+std::string Usage() {
+    return "usage: glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N]";
+}
+
+LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
+    LaunchOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--frames") {
+            int64_t n = ParseInteger<int64_t>(a, value());
+            if (n < 0) throw std::invalid_argument("--frames needs a count of 0 or more");
+            o.frames = n;
+        } else if (a == "--frame-ms") {
+            o.frameMs = ParseMilliseconds(value());
+        } else if (a == "--data-dir") {
+            const std::string& dir = value();
+            if (dir.empty()) throw std::invalid_argument("--data-dir needs a folder");
+            o.dataDir = dir;
+        } else if (a == "--seed") {
+            o.seed = ParseInteger<uint64_t>(a, value());
+        } else {
+            throw std::invalid_argument("unknown argument '" + a + "'");
+        }
+    }
+    return o;
+}
+
+void RegisterScenes(Engine::Context& context) {
+    // The start scene is empty until the start-up flow and the window arrive.
+    context.Scenes().Register(StartSceneName,
+                              [](Engine::Context& ctx) { ctx.CreateGameObject("StartScene"); });
+}
+
+int Run(const LaunchOptions& options) {
+    Engine::ContextOptions engine;
+    try {
+        engine.dataFolder = Engine::ResolveDataFolder(options.dataDir);
+    } catch (const std::exception& e) {
+        std::cerr << "glowdash: " << e.what() << '\n';
+        return 1;
+    }
+    if (options.frameMs)
+        engine.fixedFrameSeconds = *options.frameMs / 1000.0;
+    else if (options.headless)
+        engine.fixedFrameSeconds = 1.0 / 60.0;
+    engine.seed = options.seed;
+    engine.headless = options.headless;
+
+    try {
+        Engine::Context context(engine);
+        // Every random draw of the game comes from the context's generator, seeded by --seed.
+        const Common::RandomScope random(context.Rng());
+        RegisterScenes(context);
+        context.LoadScene(StartSceneName);
+        context.Scenes().ApplyPending();
+        Engine::Log::Info("glowdash " GLOWDASH_VERSION " started in " + engine.dataFolder.string() +
+                          (options.headless ? " (headless)" : ""));
+
+        Engine::FrameLoop loop(context);
+        if (options.frames) {
+            loop.RunFrames(*options.frames);
+            context.Quit();
+        } else {
+            stopRequested.store(false);
+            std::signal(SIGINT, OnStopSignal);
+            std::signal(SIGTERM, OnStopSignal);
+            loop.RunUntilStopped(stopRequested);
+        }
+        Engine::Log::Info("glowdash stopped after " + std::to_string(context.GetTime().FrameCount()) +
+                          " frames");
+    } catch (const std::exception& e) {
+        std::cerr << "glowdash: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace Glowdash::App

@@ -1,0 +1,47 @@
+// Start-up of the game executable: the command line, the engine's context and the first scene.
+//
+//   glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N]
+//
+// - `--frames N` runs N frames and exits 0; without it the game runs until interrupted
+//   (SIGINT/SIGTERM) or until the game quits.
+// - `--frame-ms F` fixes every frame's duration to F milliseconds (default for headless runs:
+//   1000/60); windowed runs without it measure real frame durations.
+// - `--data-dir DIR` chooses the persistent data folder (else the environment, see DataFolder).
+// - `--seed N` seeds the engine's random generator.
+// Bad arguments print one line on stderr and exit 2.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Engine {
+class Context;
+}
+
+namespace Glowdash::App {
+
+inline constexpr const char* StartSceneName = "Start";
+
+struct LaunchOptions {
+    bool headless = false;
+    bool help = false;
+    std::optional<int64_t> frames;
+    std::optional<double> frameMs;
+    std::optional<std::string> dataDir;
+    std::optional<uint64_t> seed;
+};
+
+// Throws std::invalid_argument with a one-line message.
+LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args);
+
+std::string Usage();
+
+// Registers the game's scenes on a context.
+void RegisterScenes(Engine::Context& context);
+
+// Runs the game; returns the process exit code.
+int Run(const LaunchOptions& options);
+
+}  // namespace Glowdash::App

@@ -1,0 +1,99 @@
+// Web requests: http(s) and file:// addresses fetched by libcurl on a worker thread.
+//
+// Contract:
+// - Create with Get (bytes and text) or GetAudioClip, then SendWebRequest(). The transfer runs on
+//   its own thread; its progress and its completion reach the game only through the main-thread
+//   queue, so every accessor and callback here is for the main thread and the state seen during a
+//   frame does not change under the game's feet.
+// - When done: isDone() is true; error() is empty on success, else a one-line text (the transport's
+//   reason, "HTTP/1.1 404 Not Found" for an HTTP failure status, the decoder's reason for audio that
+//   does not decode, or the stall text). downloadProgress() runs 0 to 1 (0 while the size is
+//   unknown), and is 1 once a request has succeeded.
+// - A transfer that receives nothing for StallTimeout() (60 s unless set) fails with
+//   "Request stalled: nothing received for N s". Redirects are followed among http(s) addresses
+//   only: a server cannot redirect a request to a local file. Answers are capped at 1 GiB.
+// - A "file://" address is "file://" followed by a plain local path (as the game builds it); the
+//   path may contain spaces, "#" or "%", which are encoded for the transfer.
+// - A routine waits for a request with `co_await request->Wait()`.
+// - Destroying the request ("releasing" it) aborts a running transfer and waits for its thread;
+//   nothing it queued for the main thread runs after that.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioClip.hpp"
+#include "platform/engine/Routine.hpp"
+
+namespace Engine {
+
+class DoOnMainThread;
+
+class WebRequest {
+public:
+    enum class Kind { Data, AudioClip };
+
+    static std::unique_ptr<WebRequest> Get(std::string url, DoOnMainThread& mainThread);
+    // The answer becomes a clip over the received bytes (streamed unless told otherwise).
+    static std::unique_ptr<WebRequest> GetAudioClip(
+        std::string url, DoOnMainThread& mainThread,
+        AudioClipLoadType loadType = AudioClipLoadType::Streaming);
+    ~WebRequest();
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+
+    const std::string& url() const { return url_; }
+    void SetStallTimeout(std::chrono::milliseconds timeout) { stallTimeout_ = timeout; }
+    std::chrono::milliseconds StallTimeout() const { return stallTimeout_; }
+    // Called on the main thread with each new progress value while the transfer runs.
+    void SetProgressCallback(std::function<void(float)> callback) { onProgress_ = std::move(callback); }
+    void SetCompletedCallback(std::function<void(WebRequest&)> callback) {
+        onCompleted_ = std::move(callback);
+    }
+
+    // Starts the transfer (once; later calls do nothing).
+    void SendWebRequest();
+    void Abort();
+
+    bool isDone() const { return done_; }
+    float downloadProgress() const { return progress_; }
+    const std::string& error() const { return error_; }
+    long responseCode() const { return responseCode_; }
+    const std::vector<uint8_t>& data() const { return *bytes_; }
+    std::string text() const { return {bytes_->begin(), bytes_->end()}; }
+    // The clip of a GetAudioClip request that succeeded; null otherwise.
+    const AudioClipPtr& audioClip() const { return clip_; }
+
+    // For routines: `co_await request.Wait();` resumes once the request is done (at once, on the
+    // next routine pass, if it already is). The request must outlive the wait.
+    WaitAwaiter Wait();
+
+private:
+    struct Transfer;
+    WebRequest(std::string url, DoOnMainThread& mainThread, Kind kind, AudioClipLoadType loadType);
+    void OnProgress(float value);
+
+    std::string url_;
+    DoOnMainThread& mainThread_;
+    Kind kind_;
+    AudioClipLoadType loadType_;
+    std::chrono::milliseconds stallTimeout_{std::chrono::seconds(60)};
+    std::function<void(float)> onProgress_;
+    std::function<void(WebRequest&)> onCompleted_;
+
+    bool done_ = false;
+    float progress_ = 0.0f;
+    std::string error_;
+    long responseCode_ = 0;
+    SharedBytes bytes_ = std::make_shared<const std::vector<uint8_t>>();
+    AudioClipPtr clip_;
+    std::vector<RoutineWaker> waiters_;
+
+    std::shared_ptr<Transfer> transfer_;
+};
+
+}  // namespace Engine

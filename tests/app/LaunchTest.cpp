@@ -1,0 +1,71 @@
+#include "app/Launch.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/engine/Context.hpp"
+#include "platform/engine/FrameLoop.hpp"
+#include "support/Headless.hpp"
+#include "support/TempFolder.hpp"
+
+using Glowdash::App::LaunchOptions;
+using Glowdash::App::ParseLaunchOptions;
+
+TEST(Launch, ParsesTheHeadlessCommandLine) {
+    LaunchOptions o = ParseLaunchOptions(
+        {"--headless", "--frames", "300", "--frame-ms", "16.5", "--data-dir", "/tmp/x", "--seed", "42"});
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 300);
+    EXPECT_DOUBLE_EQ(*o.frameMs, 16.5);
+    EXPECT_EQ(o.dataDir, "/tmp/x");
+    EXPECT_EQ(o.seed, 42u);
+    EXPECT_FALSE(ParseLaunchOptions({}).headless);
+}
+
+TEST(Launch, RefusesBadArguments) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--frames"},        {"--frames", "-1"},    {"--frames", "12x"},
+        {"--frame-ms", "0"}, {"--frame-ms", "nan"}, {"--frame-ms", "1e9"},
+        {"--seed", "-3"},    {"--data-dir", ""},    {"--window"},
+    };
+    for (const auto& args : bad) EXPECT_THROW(ParseLaunchOptions(args), std::invalid_argument) << args[0];
+}
+
+TEST(Launch, HeadlessGameRunsItsFramesAndExitsZero) {
+    TestSupport::TempFolder dir;
+    std::string data = (dir / "data").string();
+    std::string cmd = std::string(GLOWDASH_GAME_PATH) +
+                      " --headless --frames 30 --frame-ms 5 --seed 3 --data-dir '" + data + "' 2>/dev/null";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(data));
+    status = std::system((std::string(GLOWDASH_GAME_PATH) + " --frames nope 2>/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+TEST(FrameLoop, RunsFramesAndStopsWhenTheGameQuits) {
+    TestSupport::HeadlessEngine engine(0.01);
+    Glowdash::App::RegisterScenes(*engine);
+    engine->LoadScene(Glowdash::App::StartSceneName);
+    Engine::FrameLoop loop(*engine);
+    loop.RunFrames(5);
+    EXPECT_EQ(engine->GetTime().FrameCount(), 5);
+    EXPECT_EQ(engine->ActiveSceneName(), Glowdash::App::StartSceneName);
+
+    struct Quitter : Engine::Component {
+        void Update() override {
+            if (GetContext().GetTime().FrameCount() == 8) GetContext().Quit();
+        }
+    };
+    engine->CreateGameObject("Q").AddComponent<Quitter>();
+    engine->GetTime().SetTargetFrameRate(1000);
+    std::atomic<bool> stop{false};
+    loop.RunUntilStopped(stop);
+    EXPECT_EQ(engine->GetTime().FrameCount(), 8);
+    EXPECT_TRUE(engine->QuitRequested());
+}

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "AudioTestSignals.hpp"
+#include "platform/audio/AudioEngine.hpp"
+#include "platform/audio/AudioPlayer.hpp"
+#include "platform/engine/Log.hpp"
+#include "platform/engine/Resources.hpp"
+#include "support/Headless.hpp"
+#include "support/TempFolder.hpp"
+
+namespace {
+
+// "mp3/" + name finds the song whatever its supported extension; other files of that name do not
+// count, and unsafe or missing paths give null.
+TEST(AudioEngine, ClipsByPathFindAnySupportedExtension) {
+    TestSupport::TempFolder assets;
+    std::filesystem::create_directories(assets / "mp3");
+    Engine::WriteAudioFile((assets / "mp3/intro.ogg").string(), Engine::AudioFileFormat::Ogg, 2, 44100,
+                           TestSupport::Tone(0.5, 440));
+    Engine::WriteAudioFile((assets / "mp3/bell.wav").string(), Engine::AudioFileFormat::Wav, 1, 22050,
+                           TestSupport::Tone(0.25, 880, 22050, 1));
+    std::ofstream(assets / "mp3/intro.txt") << "credits";  // sorts before intro.ogg
+    std::ofstream(assets / "mp3/broken.mp3") << "not audio";
+    Engine::Resources resources(assets.Path());
+    Engine::AudioEngine audio(resources, true);
+    Engine::LogCapture log(true);
+
+    auto intro = audio.LoadClip("mp3/intro");
+    ASSERT_NE(intro, nullptr);
+    EXPECT_EQ(intro->name(), "intro");
+    EXPECT_EQ(intro->samples(), 22050);
+    auto bell = audio.LoadClip("mp3/bell.wav", Engine::AudioClipLoadType::Streaming);
+    ASSERT_NE(bell, nullptr);
+    EXPECT_EQ(bell->frequency(), 22050);
+    for (const char* bad : {"mp3/missing", "mp3/broken", "../mp3/intro", "/etc/passwd"}) {
+        EXPECT_EQ(audio.LoadClip(bad), nullptr) << bad;
+    }
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "Audio resource not found: mp3/missing"));
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "Resource path refused: ../mp3/intro"));
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "Cannot decode audio"));
+}
+
+TEST(AudioEngine, MixerResourceIsLoadedOnceFromTheAssets) {
+    Engine::Resources resources(Engine::Resources::DefaultRoot());
+    Engine::AudioEngine audio(resources, true);
+    auto mixer = audio.LoadMixer("AudioMixer");
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(audio.LoadMixer("AudioMixer"), mixer);
+    const auto groups = mixer->FindMatchingGroups("Pitch Group");
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0]->audioMixer(), mixer);
+    float value = 0;
+    EXPECT_TRUE(mixer->GetFloat("PitchValue", value));
+    EXPECT_EQ(value, 1.0f);
+    Engine::LogCapture log(true);
+    EXPECT_EQ(audio.LoadMixer("NoMixer"), nullptr);
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Audio mixer not found: NoMixer"));
+}
+
+// The headless engine's frame loop advances playback by each frame's duration.
+TEST(AudioEngine, HeadlessFramesAdvancePlayback) {
+    TestSupport::HeadlessEngine engine(0.02);
+    EXPECT_FALSE(engine->Audio().RealtimeOutput());
+    Engine::AudioPlayer player(engine->Audio().System());
+    player.SetClip(Engine::AudioClip::Create("song", 2, 44100, TestSupport::Tone(10.0, 220)));
+    player.Play();
+    engine.Step(50);
+    EXPECT_NEAR(player.time(), 1.0, 1e-3);
+}
+
+}  // namespace
