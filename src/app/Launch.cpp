@@ -9,6 +9,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "core/Tools.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/DataFolder.hpp"
 #include "platform/engine/FrameLoop.hpp"
@@ -107,6 +108,8 @@ int Run(const LaunchOptions& options) {
 
     try {
         Engine::Context context(engine);
+        // Every random draw of the game comes from the context's generator, seeded by --seed.
+        const Common::RandomScope random(context.Rng());
         RegisterScenes(context);
         context.LoadScene(StartSceneName);
         context.Scenes().ApplyPending();

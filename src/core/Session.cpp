@@ -3,6 +3,7 @@
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
 #include "platform/engine/Log.hpp"
+#include "save/DataSave.hpp"
 
 namespace Lumenrun {
 
@@ -12,8 +13,7 @@ Session& Session::Instance() {
 }
 
 bool Session::IsUserTrack() const {
-    // Own tracks are named by identifiers that start with "user".
-    return SelectedSongId.starts_with("user");
+    return TrackSave::IsUserTrack(SelectedSongId);
 }
 
 std::shared_ptr<Lumenrun::ScenesMap> Session::ScenesMap() const {

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "content/SkinPack.hpp"
 #include "core/Intent.hpp"
 #include "core/ScenesMap.hpp"
 
@@ -21,7 +23,8 @@ public:
     std::string LastKnownTrackName;
     int64_t LastKnownScore = 0;
     std::shared_ptr<Lumenrun::Intent> Intent;
-    // Skin: declared with the catalogue records; nothing reads or writes it.
+    // Nothing reads or writes it.
+    std::optional<Lumenrun::Skin> Skin;
     std::string AudioFilename;
     int32_t BPM = 0;
     bool AskForReviewCondition = false;

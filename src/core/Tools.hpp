@@ -58,4 +58,13 @@ public:
     static std::string GetSongAuthorString(std::string_view name);
 };
 
+// Installs `random` as the game's generator while it lives (the app holds one for its context).
+class RandomScope {
+public:
+    explicit RandomScope(Engine::Random& random) { Tools::UseRandom(&random); }
+    ~RandomScope() { Tools::UseRandom(nullptr); }
+    RandomScope(const RandomScope&) = delete;
+    RandomScope& operator=(const RandomScope&) = delete;
+};
+
 }  // namespace Common
