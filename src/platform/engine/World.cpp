@@ -104,6 +104,8 @@ void World::RefreshComponent(Component& c) {
         c.live_ = false;
         context_->Routines().StopAllOwnedBy(&c);
         Call(c, "OnDisable", [&] { c.OnDisable(); });
+    } else if (!shouldLive) {
+        context_->Routines().StopAllOwnedBy(&c);  // started in an Awake that then switched it off
     }
 }
 

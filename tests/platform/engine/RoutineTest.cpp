@@ -214,3 +214,32 @@ TEST(Routine, ManyGameTimeWaitsResumeInDueOrder) {
     f.engine.Step(8);
     EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 0, 4}));
 }
+
+TEST(Routine, StartedFromAwakeRunsUnlessAwakeSwitchesTheComponentOff) {
+    struct Starter : Component {
+        int ticks = 0;
+        bool disableInAwake = false;
+        Routine Tick() {
+            for (;;) {
+                co_await NextFrame();
+                ++ticks;
+            }
+        }
+        void Awake() override {
+            StartRoutine(Tick());
+            if (disableInAwake) SetEnabled(false);
+        }
+    };
+    HeadlessEngine engine;
+    Starter* kept = nullptr;
+    Starter* off = nullptr;
+    engine->Instantiate(Template("T", [&](GameObject& root) {
+        kept = &root.AddComponent<Starter>();
+        off = &root.AddComponent<Starter>();
+        off->disableInAwake = true;
+    }));
+    engine.Step(3);
+    EXPECT_EQ(kept->ticks, 3);
+    EXPECT_EQ(off->ticks, 0);
+    EXPECT_EQ(engine->Routines().Count(), 1u);
+}
