@@ -177,7 +177,7 @@ void World::FlushDestroyed() {
         for (Component* c : comps) DestroyComponentNow(*c);
         std::vector<GameObject*> roots;
         roots.swap(destroyObjects_);
-        DestroyNow(std::move(roots));
+        DestroyNow(roots);
     }
     Compact();
 }
@@ -202,7 +202,7 @@ void World::DestroyComponentNow(Component& c) {
     needsCompaction_ = true;
 }
 
-void World::DestroyNow(std::vector<GameObject*> roots) {
+void World::DestroyNow(const std::vector<GameObject*>& roots) {
     // Pre-order list of every object to destroy, each once.
     std::vector<GameObject*> order;
     for (GameObject* root : roots) {
@@ -271,7 +271,7 @@ void World::DestroySceneObjects() {
     for (const auto& o : objects_)
         if (o && o->transform_.parent_ == nullptr && !o->persistent_) roots.push_back(o.get());
     for (GameObject* r : roots) r->destroyPending_ = true;
-    DestroyNow(std::move(roots));
+    DestroyNow(roots);
     FlushDestroyed();
 }
 
@@ -280,7 +280,7 @@ void World::DestroyAll() {
     std::vector<GameObject*> roots;
     for (const auto& o : objects_)
         if (o && o->transform_.parent_ == nullptr) roots.push_back(o.get());
-    DestroyNow(std::move(roots));
+    DestroyNow(roots);
     FlushDestroyed();
 }
 

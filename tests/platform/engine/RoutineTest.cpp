@@ -93,7 +93,7 @@ TEST(Routine, NestedRoutinesAndExternalWake) {
     auto outer = [&inner](Fixture& fx, RoutineWaker& w) -> Routine {
         co_await inner(fx);
         fx.Mark("outer");
-        co_await ExternalWait([&w](RoutineWaker given) { w = given; });
+        co_await ExternalWait([&w](RoutineWaker given) { w = std::move(given); });
         fx.Mark("woken");
     };
     RoutineId id = f.host.StartRoutine(outer(f, waker));
