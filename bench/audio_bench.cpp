@@ -60,7 +60,7 @@ void BM_DecodeMp3FourMinutes(benchmark::State& state) {
     const auto& path = SongMp3();
     int64_t frames = 0;
     for (auto _ : state) {
-        Engine::AudioDecoder decoder(Engine::AudioSource::File(path));
+        Engine::AudioDecoder decoder(Engine::AudioInput::File(path));
         auto data = decoder.DecodeAll();
         frames = static_cast<int64_t>(data.size() / 2);
         benchmark::DoNotOptimize(data.data());

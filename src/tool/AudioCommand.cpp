@@ -55,7 +55,7 @@ void RegisterAudioCommands(CLI::App& app) {
         nlohmann::ordered_json out;
         try {
             QuietStandardError quiet;
-            Engine::AudioDecoder decoder(Engine::AudioSource::File(options->file));
+            Engine::AudioDecoder decoder(Engine::AudioInput::File(options->file));
             int64_t frames = decoder.Frames();
             if (options->decode)
                 frames = static_cast<int64_t>(decoder.DecodeAll().size()) / decoder.Channels();

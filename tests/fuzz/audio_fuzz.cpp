@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     auto bytes = std::make_shared<const std::vector<uint8_t>>(data, data + size);
     for (auto type : {Engine::AudioClipLoadType::DecompressOnLoad, Engine::AudioClipLoadType::Streaming}) {
         try {
-            auto clip = Engine::AudioClip::Open("fuzz", Engine::AudioSource::Memory(bytes), type);
+            auto clip = Engine::AudioClip::Open("fuzz", Engine::AudioInput::Memory(bytes), type);
             clip->LoadAudioData();
             std::vector<float> out(static_cast<size_t>(256 * clip->channels()));
             clip->GetData(out, clip->samples() / 2);

@@ -4,7 +4,7 @@
 
 namespace Engine {
 
-std::shared_ptr<AudioClip> AudioClip::Open(std::string name, AudioSource source, AudioClipLoadType type) {
+std::shared_ptr<AudioClip> AudioClip::Open(std::string name, AudioInput source, AudioClipLoadType type) {
     AudioDecoder decoder(source);  // validates the header now, so a bad file fails here
     std::shared_ptr<AudioClip> clip(new AudioClip());
     clip->name_ = std::move(name);

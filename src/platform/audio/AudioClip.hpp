@@ -25,7 +25,7 @@ using PcmData = std::shared_ptr<const std::vector<float>>;
 class AudioClip {
 public:
     // Opens the source and reads its header; throws AudioError when it is not decodable audio.
-    static std::shared_ptr<AudioClip> Open(std::string name, AudioSource source, AudioClipLoadType type);
+    static std::shared_ptr<AudioClip> Open(std::string name, AudioInput source, AudioClipLoadType type);
     // A clip over samples made in memory (interleaved, `channels` per frame).
     static std::shared_ptr<AudioClip> Create(std::string name, int channels, int frequency,
                                              std::vector<float> interleaved);
@@ -56,13 +56,13 @@ public:
     PcmData AcquirePcm();
     // For players: a new decoder positioned at the start, or null when the source is unreadable.
     std::unique_ptr<AudioDecoder> OpenDecoder() const;
-    const AudioSource& source() const { return source_; }
+    const AudioInput& source() const { return source_; }
 
 private:
     AudioClip() = default;
 
     std::string name_;
-    AudioSource source_;
+    AudioInput source_;
     AudioClipLoadType loadType_ = AudioClipLoadType::DecompressOnLoad;
     int channels_ = 0;
     int frequency_ = 0;

@@ -22,11 +22,11 @@ constexpr size_t kMaxInitialReserve = size_t{1} << 24;
 
 }  // namespace
 
-std::string AudioSource::Describe() const {
+std::string AudioInput::Describe() const {
     return bytes ? "memory (" + std::to_string(bytes->size()) + " bytes)" : path;
 }
 
-AudioDecoder::AudioDecoder(AudioSource source) : source_(std::move(source)) {
+AudioDecoder::AudioDecoder(AudioInput source) : source_(std::move(source)) {
     SF_INFO info{};
     if (source_.bytes) {
         memory_ = std::make_unique<MemoryReader>(MemoryReader{source_.bytes, 0});

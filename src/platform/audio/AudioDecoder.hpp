@@ -20,12 +20,12 @@ public:
 using SharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
 
 // Where encoded audio comes from: a file on disk or bytes in memory (a finished download).
-struct AudioSource {
+struct AudioInput {
     std::string path;
     SharedBytes bytes;
 
-    static AudioSource File(std::string filePath) { return {std::move(filePath), nullptr}; }
-    static AudioSource Memory(SharedBytes data) { return {{}, std::move(data)}; }
+    static AudioInput File(std::string filePath) { return {std::move(filePath), nullptr}; }
+    static AudioInput Memory(SharedBytes data) { return {{}, std::move(data)}; }
     std::string Describe() const;
 };
 
@@ -35,7 +35,7 @@ struct AudioSource {
 // and give garbage for a few hundred samples, and its Vorbis seeks can land a few frames off.
 class AudioDecoder {
 public:
-    explicit AudioDecoder(AudioSource source);
+    explicit AudioDecoder(AudioInput source);
     ~AudioDecoder();
     AudioDecoder(const AudioDecoder&) = delete;
     AudioDecoder& operator=(const AudioDecoder&) = delete;
@@ -60,7 +60,7 @@ private:
         int64_t offset = 0;
     };
 
-    AudioSource source_;
+    AudioInput source_;
     std::unique_ptr<MemoryReader> memory_;
     sf_private_tag* file_ = nullptr;
     int channels_ = 0;

@@ -69,7 +69,7 @@ AudioClipPtr AudioEngine::LoadClip(std::string_view path, AudioClipLoadType type
     try {
         const auto slash = path.find_last_of('/');
         const std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
-        return AudioClip::Open(name, AudioSource::File(file->string()), type);
+        return AudioClip::Open(name, AudioInput::File(file->string()), type);
     } catch (const AudioError& e) {
         Log::Warning(e.what());
         return nullptr;

@@ -34,7 +34,7 @@ TEST_P(DecodeFormats, ToneStartsOnTimeAndLengthIsExact) {
     const int64_t expectedOnset = TestSupport::OnsetFrame(tone, c.channels);
 
     for (auto type : {AudioClipLoadType::DecompressOnLoad, AudioClipLoadType::Streaming}) {
-        auto clip = AudioClip::Open("tone", Engine::AudioSource::File(path), type);
+        auto clip = AudioClip::Open("tone", Engine::AudioInput::File(path), type);
         ASSERT_TRUE(clip->LoadAudioData());
         EXPECT_EQ(clip->channels(), c.channels);
         EXPECT_EQ(clip->frequency(), c.rate);
@@ -69,7 +69,7 @@ TEST(AudioDecoder, Mp3SeekIsSampleExact) {
             static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * (200 + 300 * t) * t));
     }
     Engine::WriteAudioFile(path, AudioFileFormat::Mp3, 2, 44100, sweep);
-    Engine::AudioDecoder decoder(Engine::AudioSource::File(path));
+    Engine::AudioDecoder decoder(Engine::AudioInput::File(path));
     const auto all = decoder.DecodeAll();
     for (int64_t target : {int64_t{44000}, int64_t{100000}, int64_t{1000}, int64_t{150000}, int64_t{60000}}) {
         decoder.Seek(target);
@@ -89,7 +89,7 @@ TEST(AudioDecoder, DecodesFromMemory) {
     std::ifstream in(path, std::ios::binary);
     auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
                                                         std::istreambuf_iterator<char>());
-    auto clip = AudioClip::Open("mem", Engine::AudioSource::Memory(bytes), AudioClipLoadType::Streaming);
+    auto clip = AudioClip::Open("mem", Engine::AudioInput::Memory(bytes), AudioClipLoadType::Streaming);
     EXPECT_EQ(clip->samples(), 44100);
     std::vector<float> data(44100 * 2);
     ASSERT_TRUE(clip->GetData(data, 0));
@@ -114,14 +114,14 @@ TEST(AudioDecoder, BadInputIsAnError) {
         const auto path = dir / name;
         std::ofstream(path, std::ios::binary) << content;
         try {
-            AudioClip::Open(name, Engine::AudioSource::File(path.string()),
+            AudioClip::Open(name, Engine::AudioInput::File(path.string()),
                             AudioClipLoadType::DecompressOnLoad);
             ADD_FAILURE() << name << " opened";
         } catch (const Engine::AudioError& e) {
             EXPECT_NE(std::string(e.what()).find("Cannot decode audio"), std::string::npos) << e.what();
         }
     }
-    EXPECT_THROW(AudioClip::Open("missing", Engine::AudioSource::File((dir / "nope.mp3").string()),
+    EXPECT_THROW(AudioClip::Open("missing", Engine::AudioInput::File((dir / "nope.mp3").string()),
                                  AudioClipLoadType::Streaming),
                  Engine::AudioError);
 }
@@ -134,7 +134,7 @@ TEST(AudioDecoder, TruncatedFileGivesWhatIsThere) {
         const auto path = dir / name;
         Engine::WriteAudioFile(path.string(), format, 2, 44100, TestSupport::Tone(2.0, 440));
         std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
-        auto clip = AudioClip::Open(name, Engine::AudioSource::File(path.string()),
+        auto clip = AudioClip::Open(name, Engine::AudioInput::File(path.string()),
                                     AudioClipLoadType::DecompressOnLoad);
         ASSERT_TRUE(clip->LoadAudioData()) << name;
         EXPECT_GT(clip->samples(), 20000) << name;
@@ -148,7 +148,7 @@ TEST(AudioClip, UnloadReleasesAndReloads) {
     TestSupport::TempFolder dir;
     const auto path = (dir / "a.wav").string();
     Engine::WriteAudioFile(path, AudioFileFormat::Wav, 1, 22050, TestSupport::Tone(1.0, 440, 22050, 1));
-    auto clip = AudioClip::Open("a", Engine::AudioSource::File(path), AudioClipLoadType::DecompressOnLoad);
+    auto clip = AudioClip::Open("a", Engine::AudioInput::File(path), AudioClipLoadType::DecompressOnLoad);
     EXPECT_EQ(clip->loadState(), Engine::AudioDataLoadState::Unloaded);
     ASSERT_TRUE(clip->LoadAudioData());
     EXPECT_EQ(clip->loadState(), Engine::AudioDataLoadState::Loaded);

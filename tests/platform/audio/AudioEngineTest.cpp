@@ -5,6 +5,7 @@
 #include "AudioTestSignals.hpp"
 #include "platform/audio/AudioEngine.hpp"
 #include "platform/audio/AudioPlayer.hpp"
+#include "platform/audio/AudioSource.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/Resources.hpp"
 #include "support/Headless.hpp"
@@ -68,6 +69,31 @@ TEST(AudioEngine, HeadlessFramesAdvancePlayback) {
     player.Play();
     engine.Step(50);
     EXPECT_NEAR(player.time(), 1.0, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AudioSource, PlaysWithItsObjectAndStopsWhenDisabled) {
+    TestSupport::HeadlessEngine engine(0.02);
+    auto& object = engine->CreateGameObject("Music");
+    auto& source = object.AddComponent<Engine::AudioSource>();
+    source.Player().SetClip(Engine::AudioClip::Create("song", 2, 44100, TestSupport::Tone(10.0, 220)));
+    source.Player().Play();
+    engine.Step(25);
+    EXPECT_NEAR(source.Player().time(), 0.5, 1e-3);
+    source.SetEnabled(false);
+    EXPECT_FALSE(source.Player().isPlaying());
+    source.SetEnabled(true);  // plays on enable (playOnAwake), from the start
+    engine.Step(5);
+    EXPECT_NEAR(source.Player().time(), 0.1, 1e-3);
+    source.SetPlayOnAwake(false);
+    source.SetEnabled(false);
+    source.SetEnabled(true);
+    EXPECT_FALSE(source.Player().isPlaying());
+    engine->Destroy(object);
+    engine.Step();
 }
 
 }  // namespace

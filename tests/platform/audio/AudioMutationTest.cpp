@@ -47,7 +47,7 @@ TEST(AudioMutation, DamagedFilesFailCleanly) {
             for (auto type :
                  {Engine::AudioClipLoadType::DecompressOnLoad, Engine::AudioClipLoadType::Streaming}) {
                 try {
-                    auto clip = Engine::AudioClip::Open("m", Engine::AudioSource::Memory(shared), type);
+                    auto clip = Engine::AudioClip::Open("m", Engine::AudioInput::Memory(shared), type);
                     if (clip->LoadAudioData()) {
                         std::vector<float> out(static_cast<size_t>(128 * clip->channels()));
                         clip->GetData(out, clip->samples() / 2);

@@ -121,7 +121,7 @@ TEST(AudioPlayer, StreamedClipPlaysLikeDecodedClip) {
     std::vector<std::vector<float>> outputs;
     for (auto type : {Engine::AudioClipLoadType::DecompressOnLoad, Engine::AudioClipLoadType::Streaming}) {
         Rig rig;
-        rig.player.SetClip(AudioClip::Open("song", Engine::AudioSource::File(path), type));
+        rig.player.SetClip(AudioClip::Open("song", Engine::AudioInput::File(path), type));
         rig.player.SetLoop(true);
         rig.player.SetPitch(1.25f);
         rig.player.Play();
