@@ -1,0 +1,286 @@
+#include "gameplay/KelSpawner.hpp"
+
+#include <stdexcept>
+#include <string>
+
+#include "core/InstanceBox.hpp"
+#include "core/Session.hpp"
+#include "gameplay/LevelGenerator.hpp"
+#include "gameplay/TileScript.hpp"
+#include "platform/engine/Context.hpp"
+#include "platform/engine/Log.hpp"
+
+namespace Lumenrun {
+
+using GameTools::LevelGenerator;
+
+namespace {
+
+Engine::Vector3 Uniform(float s) {
+    return {s, s, s};
+}
+
+}  // namespace
+
+void KelSpawner::Awake() {
+    pool = Common::InstanceBox::Get<Pool>();
+    if (!pool) {
+        Engine::Log::Warning("KelSpawner: no Pool is registered; the spawner uses its own");
+        pool = std::make_shared<Pool>();
+    }
+    settings = Common::InstanceBox::Get<GameSettings>();
+    if (!settings) {
+        Engine::Log::Warning("KelSpawner: no GameSettings is registered; using a fresh one");
+        settings = std::make_shared<GameSettings>();
+    }
+    for (const auto* prefab :
+         {PlatformPrefab.get(), FakePlatformPrefab.get(), OrbPrefab.get(), HoopPrefab.get()}) {
+        if (prefab != nullptr) pool->Instantiate(GetContext(), *prefab, PoolCopies);
+    }
+    platformStep = settings->PlatformStep;
+    visibilityDepthForward = settings->VisibilityDepthForward;
+    visibilityDepthBack = settings->VisibilityDepthBack;
+    HideTrackPoint();
+}
+
+void KelSpawner::OnDestroy() {
+    // The views end with the scene; the shared pool must not keep them.
+    pool->Clear();
+}
+
+void KelSpawner::Prepare(const TrackData& track, float trackLength, float laneSpeed) {
+    Engine::Log::Info("Spawner Preparing");
+    Engine::Log::Info("NotesData.Count: " + std::to_string(track.NotesData.size()));
+    if (!(laneSpeed > 0.0f)) throw std::invalid_argument("KelSpawner needs a positive speed");
+    LevelGenerator generator(settings);
+    generator.ReadLevelBlocks(track.NotesData, laneSpeed);
+    generator.GenerateDifficult(track.Complexity, IsSimpleLine, track.Index);
+    PrepareLevel(track, trackLength, laneSpeed, generator.levelBlocks());
+}
+
+void KelSpawner::PrepareLevel(const TrackData& track, float trackLength, float laneSpeed,
+                              std::vector<LevelBlockPtr> blocks) {
+    if (!(laneSpeed > 0.0f)) throw std::invalid_argument("KelSpawner needs a positive speed");
+    if (blocks.empty()) throw std::invalid_argument("KelSpawner needs a level of at least one block");
+    ReturnAllViews();
+    trackData = track;
+    trackLen = trackLength;
+    speed = laneSpeed;
+    AppearAnimationDuration = visibilityDepthForward * 0.25f / speed;
+    LevelBlocks = std::move(blocks);
+    lastPassedBlockIndex = 0;
+    lastTileIndex = -1;
+    lastJumpZBegin = -1.0f;
+    HideShowMoveBlocks(0.0f, 0);
+}
+
+bool KelSpawner::CustomUpdate(float currentZ, float& jumpZBegin, float& jumpZEnd,
+                              LevelBlockPtr& lastPassedLevelBlock, bool& isHoopsMode) {
+    const auto n = static_cast<int32_t>(LevelBlocks.size());
+    if (n == 0) return false;
+    const auto at = [this](int32_t i) -> const LevelBlock& {
+        return *LevelBlocks[static_cast<std::size_t>(i)];
+    };
+
+    if (currentZ > at((lastPassedBlockIndex + 1) % n).Position.z) ++lastPassedBlockIndex;
+    lastPassedBlockIndex %= n;
+
+    bool newHop = false;
+    const int32_t prev = LevelGenerator::PrevTileBlockIndex(LevelBlocks, lastPassedBlockIndex);
+    if (prev == lastTileIndex) {
+        jumpZBegin = lastJumpZBegin;
+    } else {
+        lastTileIndex = prev;
+        lastJumpZBegin = at(prev).Position.z;
+        jumpZBegin = lastJumpZBegin;
+        newHop = true;
+    }
+    jumpZEnd = at(LevelGenerator::NextTileBlockIndex(LevelBlocks, lastPassedBlockIndex)).Position.z;
+    lastPassedLevelBlock = LevelBlocks[static_cast<std::size_t>(lastPassedBlockIndex)];
+    isHoopsMode = lastPassedLevelBlock->Type == BlockType::HOOP ||
+                  at((lastPassedBlockIndex + 1) % n).Type == BlockType::HOOP;
+    return newHop;
+}
+
+bool KelSpawner::UpdateBlockStates(float currentZ, int32_t loops) {
+    if (LevelBlocks.empty()) return false;
+    const int32_t next = LevelGenerator::NextTileBlockIndex(LevelBlocks, lastPassedBlockIndex);
+    if (IsFinalPass(loops) && next == static_cast<int32_t>(LevelBlocks.size()) - 1) return true;
+    const int64_t rate = FrameSkipRate < 1 ? 1 : FrameSkipRate;
+    if (GetContext().GetTime().FrameCount() % rate == 0) HideShowMoveBlocks(currentZ, loops);
+    return false;
+}
+
+void KelSpawner::HideShowMoveBlocks(float currentZ, int32_t loops) {
+    const bool finalPass = IsFinalPass(loops);
+    const float back = currentZ - visibilityDepthBack;
+    const float forward = currentZ + visibilityDepthForward;
+    const std::size_t n = LevelBlocks.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const LevelBlockPtr& block = LevelBlocks[i];
+        const float z = block->Position.z;
+        if (z < back || z > forward) {
+            RemoveBlock(block, currentZ, loops);
+            continue;
+        }
+        if (loops == 0) {
+            AddProgressValue(static_cast<int32_t>(i));
+        } else {
+            HideTrackPoint();
+        }
+        if (finalPass && i == n - 1) break;
+        AddBlock(block, currentZ);
+    }
+}
+
+void KelSpawner::RemoveBlock(const LevelBlockPtr& levelBlock, float currentZ, int32_t loops) {
+    auto it = LevelBlocksTransformsMap.find(levelBlock.get());
+    if (it == LevelBlocksTransformsMap.end()) return;
+    Engine::Transform* view = it->second;
+    LevelBlocksTransformsMap.erase(it);
+    if (const Engine::Template* prefab = TemplateOf(levelBlock->Type))
+        pool->Return(*prefab, view->gameObject());
+    if (levelBlock->Type == BlockType::FAKE) RemoveFakeBlock(levelBlock);
+    if (!IsFinalPass(loops) && levelBlock->Position.z < currentZ) levelBlock->Position.z += LevelLength();
+}
+
+void KelSpawner::RemoveFakeBlock(const LevelBlockPtr& levelBlock) {
+    auto it = FakeBlocksTransformsMap.find(levelBlock.get());
+    if (it == FakeBlocksTransformsMap.end()) return;
+    Engine::Transform* decoy = it->second;
+    FakeBlocksTransformsMap.erase(it);
+    if (FakePlatformPrefab) pool->Return(*FakePlatformPrefab, decoy->gameObject());
+}
+
+void KelSpawner::AddBlock(const LevelBlockPtr& levelBlock, float currentZ) {
+    LevelBlock& block = *levelBlock;
+    if (block.Position.z < currentZ || LevelBlocksTransformsMap.contains(&block)) return;
+    Engine::Transform* view = TakeView(TemplateOf(block.Type));
+    if (view == nullptr) return;
+    LevelBlocksTransformsMap[&block] = view;
+    Engine::TweenManager& tweens = GetContext().Tweens();
+
+    switch (block.Type) {
+        case BlockType::PLATFORM:
+        case BlockType::ORB:
+        case BlockType::HOOP:
+            ShowSimpleBlock(*view, block);
+            break;
+        case BlockType::MOVE: {
+            view->SetPosition({block.StartPosition.x, block.StartPosition.y, block.Position.z});
+            view->SetLocalScale(Uniform(block.Scale * 0.5f));
+            tweens.Scale(*view, block.Scale, AppearSeconds());
+            Engine::TweenHandle slide =
+                tweens.Move(*view, block.Position, visibilityDepthForward * 0.8f / speed);
+            if (auto* tile = view->gameObject().GetComponent<TileScript>()) tile->moveTweener = slide;
+            break;
+        }
+        case BlockType::FAKE: {
+            ShowSimpleBlock(*view, block);
+            Engine::Transform* decoy = TakeView(FakePlatformPrefab.get());
+            if (decoy == nullptr) break;
+            FakeBlocksTransformsMap[&block] = decoy;
+            block.StartPosition.z = block.Position.z;
+            decoy->SetPosition(block.StartPosition);
+            decoy->SetLocalScale(Uniform(0.0f));
+            tweens.Scale(*decoy, block.Scale, AppearSeconds());
+            break;
+        }
+    }
+}
+
+void KelSpawner::ShowSimpleBlock(Engine::Transform& view, const LevelBlock& levelBlock) {
+    view.SetPosition(levelBlock.Position);
+    view.SetLocalScale(Uniform(levelBlock.Scale * 0.5f));
+    GetContext().Tweens().Scale(view, levelBlock.Scale, AppearSeconds());
+}
+
+void KelSpawner::AddProgressValue(int32_t blockIndex) {
+    if (!IsShowTrackPoints || TrackPoint == nullptr) return;
+    const auto n = static_cast<int32_t>(LevelBlocks.size());
+    const int32_t quarter = n / 4;
+    const char* label = nullptr;
+    if (blockIndex == quarter) {
+        label = "25%";
+    } else if (blockIndex == 2 * quarter) {
+        label = "50%";
+    } else if (blockIndex == 3 * quarter) {
+        label = "75%";
+    } else if (blockIndex == n - 1) {
+        label = "100%";
+    } else {
+        return;
+    }
+    Engine::Transform& marker = TrackPoint->transform();
+    TrackPoint->gameObject().SetActive(true);
+    Engine::Vector3 p = marker.Position();
+    p.z = LevelBlocks[static_cast<std::size_t>(blockIndex)]->Position.z;
+    marker.SetPosition(p);
+    TrackPoint->Text = label;
+}
+
+void KelSpawner::LastPassedTile(LevelBlockPtr& lastPassedLevelBlock) {
+    if (LevelBlocks.empty()) return;
+    lastPassedBlockIndex = LevelGenerator::PrevTileBlockIndex(LevelBlocks, lastPassedBlockIndex);
+    lastPassedLevelBlock = LevelBlocks[static_cast<std::size_t>(lastPassedBlockIndex)];
+}
+
+void KelSpawner::SetLastPassedBlockIndex(float trackTime) {
+    // Blocks stand at z = note time x speed; the passed block is the last one at or before the time.
+    const float z = trackTime * speed;
+    int32_t index = 0;
+    for (std::size_t i = 0; i < LevelBlocks.size(); ++i) {
+        if (LevelBlocks[i]->Position.z <= z) index = static_cast<int32_t>(i);
+    }
+    lastPassedBlockIndex = index;
+}
+
+float KelSpawner::LevelLength() const {
+    return trackLen * platformStep * static_cast<float>(trackData.BPM) / 60.0f;
+}
+
+const Engine::Template* KelSpawner::TemplateOf(BlockType type) const {
+    switch (type) {
+        case BlockType::PLATFORM:
+        case BlockType::MOVE:
+        case BlockType::FAKE:
+            return PlatformPrefab.get();
+        case BlockType::ORB:
+            return OrbPrefab.get();
+        case BlockType::HOOP:
+            return HoopPrefab.get();
+    }
+    return nullptr;
+}
+
+Engine::Transform* KelSpawner::TakeView(const Engine::Template* prefab) {
+    return prefab == nullptr ? nullptr : pool->Create<Engine::Transform>(*prefab);
+}
+
+float KelSpawner::AppearSeconds() const {
+    // A pitch that is not set yet plays at normal speed.
+    const float pitch = Session::Instance().CurrentPitch;
+    return AppearAnimationDuration / (pitch > 0.0f ? pitch : 1.0f);
+}
+
+bool KelSpawner::IsFinalPass(int32_t loops) const {
+    const int32_t last = Session::Instance().AdditionalLoopCount;
+    return last >= 0 && loops >= last;
+}
+
+void KelSpawner::ReturnAllViews() {
+    for (const LevelBlockPtr& block : LevelBlocks) {
+        auto it = LevelBlocksTransformsMap.find(block.get());
+        if (it == LevelBlocksTransformsMap.end()) continue;
+        if (const Engine::Template* prefab = TemplateOf(block->Type))
+            pool->Return(*prefab, it->second->gameObject());
+        LevelBlocksTransformsMap.erase(it);
+        RemoveFakeBlock(block);
+    }
+}
+
+void KelSpawner::HideTrackPoint() {
+    if (TrackPoint != nullptr) TrackPoint->gameObject().SetActive(false);
+}
+
+}  // namespace Lumenrun
