@@ -16,7 +16,9 @@ void DataCollectable::OnDeath() {
 void DataCollectable::OnDisable() {
     if (View != nullptr) View->SetActive(true);
     if (DeathFX != nullptr) DeathFX->SetActive(false);
-    // The hero switches the collider off when it collects the pick-up.
+    // The hero switches the collider off when it collects the pick-up; a pick-up that is being
+    // destroyed keeps it off.
+    if (gameObject().IsDestroyed()) return;
     if (auto* box = gameObject().GetComponentInChildren<Engine::BoxCollider>(true)) box->SetEnabled(true);
 }
 
