@@ -14,11 +14,12 @@ void DataCollectable::OnDeath() {
 }
 
 void DataCollectable::OnDisable() {
+    // A pick-up that is being destroyed is not reset: switching its parts on again would wake
+    // components that are already shut down.
+    if (gameObject().IsDestroyed()) return;
     if (View != nullptr) View->SetActive(true);
     if (DeathFX != nullptr) DeathFX->SetActive(false);
-    // The hero switches the collider off when it collects the pick-up; a pick-up that is being
-    // destroyed keeps it off.
-    if (gameObject().IsDestroyed()) return;
+    // The hero switches the collider off when it collects the pick-up.
     if (auto* box = gameObject().GetComponentInChildren<Engine::BoxCollider>(true)) box->SetEnabled(true);
 }
 
