@@ -124,6 +124,9 @@ class GraphBuilder {
 public:
     Graph Build(const DataSave& save) {
         graph_.libraries[kLibrary] = kGameLibrary;
+        // Per record: the record, its pair, its key and its strings; plus the fixed objects.
+        size_t records = save.UserTracks.size() + (save.ContentTracks ? save.ContentTracks->size() : 0);
+        graph_.objects.reserve(4 * records + 16);
         int32_t root = NewId();
         graph_.rootId = root;
         auto info = MakeClass(kDataSave, kLibrary,
