@@ -88,11 +88,12 @@ void World::RefreshObject(GameObject& o) {
 void World::RefreshComponent(Component& c) {
     if (constructionDepth_ > 0 || c.destroyed_) return;
     GameObject& o = *c.object_;
-    if (o.activeInHierarchy_ && !c.awoken_ && !c.destroyPending_) {
+    if (o.activeInHierarchy_ && !c.awoken_ && !c.destroyPending_ && !o.destroyPending_) {
         c.awoken_ = true;
         Call(c, "Awake", [&] { c.Awake(); });
     }
-    bool shouldLive = c.awoken_ && c.enabled_ && o.activeInHierarchy_ && !c.destroyPending_ && !c.destroyed_;
+    bool shouldLive = c.awoken_ && c.enabled_ && o.activeInHierarchy_ && !c.destroyPending_ &&
+                      !c.destroyed_ && !o.destroyPending_;
     if (shouldLive && !c.live_) {
         c.live_ = true;
         Call(c, "OnEnable", [&] { c.OnEnable(); });
@@ -104,6 +105,8 @@ void World::RefreshComponent(Component& c) {
         c.live_ = false;
         context_->Routines().StopAllOwnedBy(&c);
         Call(c, "OnDisable", [&] { c.OnDisable(); });
+    } else if (!shouldLive) {
+        context_->Routines().StopAllOwnedBy(&c);  // started in an Awake that then switched it off
     }
 }
 
@@ -175,7 +178,7 @@ void World::FlushDestroyed() {
         for (Component* c : comps) DestroyComponentNow(*c);
         std::vector<GameObject*> roots;
         roots.swap(destroyObjects_);
-        DestroyNow(std::move(roots));
+        DestroyNow(roots);
     }
     Compact();
 }
@@ -200,7 +203,7 @@ void World::DestroyComponentNow(Component& c) {
     needsCompaction_ = true;
 }
 
-void World::DestroyNow(std::vector<GameObject*> roots) {
+void World::DestroyNow(const std::vector<GameObject*>& roots) {
     // Pre-order list of every object to destroy, each once.
     std::vector<GameObject*> order;
     for (GameObject* root : roots) {
@@ -244,6 +247,18 @@ void World::DestroyNow(std::vector<GameObject*> roots) {
         }
         if (destroyListener_) destroyListener_(*o);
     }
+    // Children given to a dying object by the callbacks above outlive it at the root, and follow
+    // it in the next round of destructions.
+    for (GameObject* o : order) {
+        std::vector<Transform*> children = o->transform_.children_;
+        for (Transform* child : children) {
+            if (child->owner_->dying_) continue;
+            std::erase(o->transform_.children_, child);
+            child->parent_ = nullptr;
+            child->owner_->destroyPending_ = false;
+            Destroy(*child->owner_);
+        }
+    }
     // Parents outside the destroyed set lose the child; the rest go together.
     for (GameObject* o : order) {
         Transform* parent = o->transform_.parent_;
@@ -269,7 +284,7 @@ void World::DestroySceneObjects() {
     for (const auto& o : objects_)
         if (o && o->transform_.parent_ == nullptr && !o->persistent_) roots.push_back(o.get());
     for (GameObject* r : roots) r->destroyPending_ = true;
-    DestroyNow(std::move(roots));
+    DestroyNow(roots);
     FlushDestroyed();
 }
 
@@ -278,7 +293,7 @@ void World::DestroyAll() {
     std::vector<GameObject*> roots;
     for (const auto& o : objects_)
         if (o && o->transform_.parent_ == nullptr) roots.push_back(o.get());
-    DestroyNow(std::move(roots));
+    DestroyNow(roots);
     FlushDestroyed();
 }
 
