@@ -30,6 +30,38 @@ int64_t WindowStep(int frequency) {
     return std::max<int64_t>(1, static_cast<int64_t>(step));
 }
 
+// ToSample16 of every `stride`-th value: a loop the compiler vectorises for values whose product
+// fits 32 bits (all real audio), the exact conversion again when any does not.
+template <size_t Stride>
+void ConvertStrided(const float* __restrict source, size_t stride, int16_t* __restrict out, size_t count) {
+    const size_t step = Stride != 0 ? Stride : stride;
+    unsigned outOfRange = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const float scaled = source[i * step] * 32767.0f;
+        const bool fits = std::fabs(scaled) < 0x1p31f;
+        outOfRange |= static_cast<unsigned>(!fits);
+        out[i] = static_cast<int16_t>(static_cast<int32_t>(fits ? scaled : 0.0f));
+    }
+    if (outOfRange != 0) {
+        for (size_t i = 0; i < count; ++i) out[i] = BPMDetector::ToSample16(source[i * step]);
+    }
+}
+
+void ToSamples16(std::span<const float> interleaved, size_t channels, std::span<int16_t> out) {
+    const size_t count = std::min(interleaved.size() / channels, out.size());
+    switch (channels) {
+        case 1:
+            ConvertStrided<1>(interleaved.data(), 1, out.data(), count);
+            break;
+        case 2:
+            ConvertStrided<2>(interleaved.data(), 2, out.data(), count);
+            break;
+        default:
+            ConvertStrided<0>(interleaved.data(), channels, out.data(), count);
+            break;
+    }
+}
+
 }  // namespace
 
 int16_t BPMDetector::ToSample16(float value) {
@@ -104,14 +136,14 @@ double BPMDetector::DetectBPM(Engine::AudioClip& audioClip, bool sendSignal, Eng
     const int64_t frames = audioClip.samples();
     const int64_t start = frames / 2;
     const auto channels = static_cast<size_t>(std::max(audioClip.channels(), 1));
-    std::vector<int16_t> samples(static_cast<size_t>(std::max<int64_t>(frames - start, 0)));
-    size_t used = 0;
+    // Grown as samples arrive: a damaged header's length must not size the buffer.
+    std::vector<int16_t> samples;
     audioClip.ReadFrames(start, frames - start, [&](std::span<const float> part) {
-        const size_t n = std::min(part.size() / channels, samples.size() - used);
-        for (size_t i = 0; i < n; ++i) samples[used + i] = ToSample16(part[i * channels]);
-        used += n;
+        const size_t used = samples.size();
+        const size_t n = part.size() / channels;
+        samples.resize(used + n);
+        ToSamples16(part, channels, std::span(samples).subspan(used));
     });
-    samples.resize(used);
 
     const double raw = DetectBPM(samples, audioClip.frequency());
     if (sendSignal) signals.Send(SignalOnBpmDetected{FoldTempo(raw)});
