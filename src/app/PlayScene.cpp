@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/Launch.hpp"
 #include "app/TrackViews.hpp"
 #include "core/DataGameSession.hpp"
 #include "core/GameSettings.hpp"
@@ -213,6 +214,15 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
             bot->options = *autoplay;
             bot->outcome = outcome;
             controller.OnRejected = [bot](const std::string& error) { bot->Reject(error); };
+        } else {
+            // Back to the menu, or to the start scene while there is no menu scene.
+            controller.OnRejected = [&ctx](const std::string&) {
+                auto scenes = Lumenrun::Session::Instance().ScenesMap();
+                if (scenes && ctx.Scenes().IsRegistered(scenes->MenuScene))
+                    ctx.LoadScene(scenes->MenuScene);
+                else
+                    ctx.LoadScene(StartSceneName);
+            };
         }
     });
 }
