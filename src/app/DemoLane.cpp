@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/render/Camera.hpp"
@@ -10,6 +11,8 @@
 #include "platform/render/Mesh.hpp"
 #include "platform/render/MeshRenderer.hpp"
 #include "platform/render/ParticleSystem.hpp"
+#include "platform/ui/Graphic.hpp"
+#include "platform/ui/RectTransform.hpp"
 
 namespace Lumenrun {
 
@@ -69,6 +72,8 @@ class DemoRunner : public Engine::Component {
 public:
     Engine::Transform* hero = nullptr;
     Engine::Transform* follower = nullptr;  // camera rig and effects, follow on z
+    Engine::UI::Text* score = nullptr;
+    Engine::UI::Image* progress = nullptr;
 
 protected:
     void Update() override {
@@ -81,6 +86,8 @@ protected:
         float y = 0.35f + HopHeight * 4 * f * (1 - f);
         if (hero != nullptr) hero->SetPosition({x, y, z});
         if (follower != nullptr) follower->SetPosition({x * 0.35f, 0, z});
+        if (score != nullptr) score->SetText(std::to_string(i * 10));
+        if (progress != nullptr) progress->SetFillAmount(static_cast<float>(i % TileCount) / TileCount);
     }
 
 private:
@@ -123,6 +130,56 @@ Look MakeLook() {
     l.dust = Material::Create("Dust", {1.0f, 0.8f, 1.0f, 0.8f}, BlendMode::Additive);
     l.streak = Material::Create("Streak", {0.8f, 0.9f, 1.0f, 0.7f}, BlendMode::Additive);
     return l;
+}
+
+Engine::UI::RectTransform& Widget(Engine::Context& ctx, const char* name, Engine::Transform& parent,
+                                  Engine::Vector2 anchor, Engine::Vector2 position, Engine::Vector2 size) {
+    auto& o = ctx.CreateGameObject(name, &parent);
+    auto& r = o.AddComponent<Engine::UI::RectTransform>();
+    r.SetAnchors(anchor, anchor);
+    r.Pivot = anchor;
+    r.AnchoredPosition = position;
+    r.SizeDelta = size;
+    return r;
+}
+
+// The run's interface: score, the perfect label, the song's progress and a pause button.
+void BuildHud(Engine::Context& ctx, Engine::Transform& parent, DemoRunner& runner) {
+    using namespace Engine::UI;
+    auto& canvasObject = ctx.CreateGameObject("Canvas", &parent);
+    auto& canvas = canvasObject.AddComponent<Canvas>();
+    canvas.ReferenceResolution = {1280, 720};
+    canvasObject.AddComponent<RectTransform>();
+    Engine::Transform& c = canvasObject.transform();
+
+    auto& track = Widget(ctx, "ProgressBack", c, {0.5f, 1}, {0, -24}, {520, 10});
+    track.gameObject().AddComponent<Image>().color = {1, 1, 1, 0.18f};
+    auto& bar = Widget(ctx, "Progress", track.transform(), {0, 0.5f}, {0, 0}, {520, 10});
+    auto& fill = bar.gameObject().AddComponent<Image>();
+    fill.color = {1, 0.85f, 0.4f, 1};
+    fill.Type = ImageType::Filled;
+    runner.progress = &fill;
+
+    auto& score = Widget(ctx, "Score", c, {0.5f, 1}, {0, -44}, {400, 90});
+    auto& scoreText = score.gameObject().AddComponent<Text>("0", 72);
+    scoreText.Bold = true;
+    runner.score = &scoreText;
+    auto& perfect = Widget(ctx, "Perfect", c, {0.5f, 1}, {0, -132}, {400, 40});
+    auto& perfectText = perfect.gameObject().AddComponent<Text>("PERFECT  x3", 30);
+    perfectText.color = {1, 0.8f, 0.35f, 1};
+
+    auto& pause = Widget(ctx, "Pause", c, {1, 1}, {-24, -24}, {56, 56});
+    auto& pauseImage = pause.gameObject().AddComponent<Image>();
+    pauseImage.sprite = Sprite::Circle(96);
+    pauseImage.color = {1, 1, 1, 0.22f};
+    for (float dx : {-8.0f, 8.0f}) {
+        auto& barPart = Widget(ctx, "PauseBar", pause.transform(), {0.5f, 0.5f}, {dx, 0}, {7, 22});
+        barPart.gameObject().AddComponent<Image>().color = {1, 1, 1, 0.9f};
+    }
+
+    auto& hint = Widget(ctx, "Hint", c, {0.5f, 0}, {0, 36}, {700, 40});
+    auto& hintText = hint.gameObject().AddComponent<Text>("drag left and right to steer", 26);
+    hintText.color = {1, 1, 1, 0.55f};
 }
 
 void BuildScene(Engine::Context& ctx) {
@@ -222,9 +279,14 @@ void BuildScene(Engine::Context& ctx) {
     auto& runner = root.AddComponent<DemoRunner>();
     runner.hero = &hero.transform();
     runner.follower = &rig.transform();
+    BuildHud(ctx, root.transform(), runner);
 }
 
 }  // namespace
+
+void BuildDemoLane(Engine::Context& context) {
+    BuildScene(context);
+}
 
 void RegisterDemoLaneScene(Engine::Context& context) {
     context.Scenes().Register(DemoLaneSceneName, [](Engine::Context& ctx) { BuildScene(ctx); });
