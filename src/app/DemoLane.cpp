@@ -1,4 +1,5 @@
 #include "app/DemoLane.hpp"
+#include "app/LaneLook.hpp"
 
 #include <cmath>
 #include <memory>
@@ -31,10 +32,7 @@ float LaneX(int index) {
     return 1.9f * std::sin(static_cast<float>(index) * 0.55f) * std::cos(static_cast<float>(index) * 0.17f);
 }
 
-struct Look {
-    std::shared_ptr<Engine::Material> tile, rail, hero, heroGlow, orb, orbGlow, hoop, shape, sky, dust,
-        streak;
-};
+using Look = LaneLook;
 
 // Drifts the hue of the shared materials, like the play scene's colour controller.
 class DemoHueDrift : public Engine::Component {
@@ -110,28 +108,6 @@ private:
     Vector3 angle_{};
 };
 
-Look MakeLook() {
-    using Engine::BlendMode;
-    using Engine::Material;
-    Look l;
-    l.tile = Material::Create("Tile", {0.55f, 0.9f, 1.0f, 1});
-    l.tile->SetColor(Material::EmissionProperty, {0.05f, 0.25f, 0.35f, 1});
-    l.rail = Material::Create("Rail", {0.3f, 0.8f, 1.0f, 0.9f}, BlendMode::Additive);
-    l.hero = Material::Create("Hero", {1.0f, 0.97f, 0.9f, 1});
-    l.hero->SetColor(Material::EmissionProperty, {0.35f, 0.3f, 0.25f, 1});
-    l.heroGlow = Material::Create("HeroGlow", {1.0f, 0.8f, 0.55f, 0.9f}, BlendMode::Additive);
-    l.orb = Material::Create("Orb", {1.0f, 0.85f, 0.3f, 1});
-    l.orb->SetColor(Material::EmissionProperty, {0.5f, 0.35f, 0.05f, 1});
-    l.orbGlow = Material::Create("OrbGlow", {1.0f, 0.7f, 0.2f, 0.8f}, BlendMode::Additive);
-    l.hoop = Material::Create("Hoop", {0.4f, 1.0f, 0.6f, 1}, BlendMode::Additive);
-    l.shape = Material::Create("Shape", {0.9f, 0.4f, 0.9f, 1});
-    l.shape->SetColor(Material::EmissionProperty, {0.12f, 0.02f, 0.15f, 1});
-    l.sky = std::make_shared<Material>("Sky");
-    l.dust = Material::Create("Dust", {1.0f, 0.8f, 1.0f, 0.8f}, BlendMode::Additive);
-    l.streak = Material::Create("Streak", {0.8f, 0.9f, 1.0f, 0.7f}, BlendMode::Additive);
-    return l;
-}
-
 Engine::UI::RectTransform& Widget(Engine::Context& ctx, const char* name, Engine::Transform& parent,
                                   Engine::Vector2 anchor, Engine::Vector2 position, Engine::Vector2 size) {
     auto& o = ctx.CreateGameObject(name, &parent);
@@ -183,14 +159,7 @@ void BuildHud(Engine::Context& ctx, Engine::Transform& parent, DemoRunner& runne
 }
 
 void BuildScene(Engine::Context& ctx) {
-    Look look = MakeLook();
-    auto tileMesh = Engine::Mesh::Tile(1.5f, 0.18f, 1.5f, {0.25f, 0.35f, 0.55f, 1});
-    auto railMesh = Engine::Mesh::Box({0.07f, 0.02f, TileStep * 0.3f});
-    auto heroMesh = Engine::Mesh::Sphere(0.35f, 10, 14);
-    auto orbMesh = Engine::Mesh::Sphere(0.17f, 5, 8);
-    auto hoopMesh = Engine::Mesh::Torus(1.1f, 0.07f, 24, 5);
-    auto prismMesh = Engine::Mesh::Prism(2.2f, 0.6f, 3);
-    auto donutMesh = Engine::Mesh::Torus(2.0f, 0.55f, 18, 8);
+    Look look = LaneLook::Make();
 
     auto& root = ctx.CreateGameObject("DemoLane");
     root.AddComponent<DemoHueDrift>(look);
@@ -201,23 +170,22 @@ void BuildScene(Engine::Context& ctx) {
         float z = static_cast<float>(i) * TileStep;
         auto& tile = ctx.CreateGameObject("Tile", &lane.transform());
         tile.transform().SetPosition({LaneX(i), 0, z});
-        tile.AddComponent<Engine::MeshRenderer>(tileMesh, look.tile);
+        look.DressTile(tile);
         for (float side : {-3.4f, 3.4f})
             for (float dash : {0.25f, 0.75f}) {
                 auto& rail = ctx.CreateGameObject("Rail", &lane.transform());
                 rail.transform().SetPosition({side, -0.3f, z + TileStep * dash});
-                rail.AddComponent<Engine::MeshRenderer>(railMesh, look.rail);
+                rail.AddComponent<Engine::MeshRenderer>(look.railMesh, look.rail);
             }
         if (i % 3 == 1) {
             auto& orb = ctx.CreateGameObject("Orb", &lane.transform());
             orb.transform().SetPosition({(LaneX(i) + LaneX(i + 1)) * 0.5f, 1.3f, z + TileStep * 0.5f});
-            orb.AddComponent<Engine::MeshRenderer>(orbMesh, look.orb);
-            orb.AddComponent<Engine::GlowRenderer>(look.orbGlow, 0.9f);
+            look.DressOrb(orb);
         }
         if (i % 12 == 6) {
             auto& hoop = ctx.CreateGameObject("Hoop", &lane.transform());
             hoop.transform().SetPosition({LaneX(i), 1.2f, z + TileStep * 0.5f});
-            hoop.AddComponent<Engine::MeshRenderer>(hoopMesh, look.hoop);
+            look.DressHoop(hoop);
         }
         // Background shapes far to the sides.
         if (i % 4 == 0) {
@@ -225,15 +193,14 @@ void BuildScene(Engine::Context& ctx) {
             auto& shape = ctx.CreateGameObject("Shape", &lane.transform());
             shape.transform().SetPosition({left ? -11.0f : 11.0f, 3.5f + static_cast<float>(i % 7), z + 6});
             bool donut = (i / 8) % 2 == 0;
-            shape.AddComponent<Engine::MeshRenderer>(donut ? donutMesh : prismMesh, look.shape);
+            shape.AddComponent<Engine::MeshRenderer>(donut ? look.donutMesh : look.prismMesh, look.shape);
             shape.AddComponent<DemoSpin>(Vector3{donut ? 35.0f : 0.0f, 20.0f, donut ? 0.0f : 40.0f});
         }
     }
 
     auto& hero = ctx.CreateGameObject("Hero", &root.transform());
     hero.SetTag("Hero");
-    hero.AddComponent<Engine::MeshRenderer>(heroMesh, look.hero);
-    hero.AddComponent<Engine::GlowRenderer>(look.heroGlow, 1.6f);
+    look.DressHero(hero);
 
     // Everything that travels with the hero: camera, particles.
     auto& rig = ctx.CreateGameObject("Rig", &root.transform());
@@ -242,10 +209,7 @@ void BuildScene(Engine::Context& ctx) {
     cam.transform().SetLocalPosition({0, 3.6f, -6.5f});
     cam.transform().SetLocalEulerAngles({17, 0, 0});
     auto& camera = cam.AddComponent<Engine::Camera>();
-    camera.FieldOfView = 62;
-    camera.SkyMaterial = look.sky;
-    camera.FadeStart = 35;
-    camera.FadeEnd = 95;
+    look.DressCamera(camera);
 
     auto& dust = ctx.CreateGameObject("PerfectParticles", &rig.transform());
     dust.transform().SetLocalPosition({0, 1.5f, 25});

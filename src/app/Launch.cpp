@@ -10,6 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include <SDL.h>
+
 #include "app/DemoLane.hpp"
 #include "core/Tools.hpp"
 #include "platform/engine/Context.hpp"
@@ -117,6 +119,10 @@ void RegisterScenes(Engine::Context& context) {
 }
 
 int Run(const LaunchOptions& options) {
+    // Last of all, after the context and the window: SDL's own shutdown (D-Bus, drivers).
+    struct SdlShutdown {
+        ~SdlShutdown() { SDL_Quit(); }
+    } sdlShutdown;
     Engine::ContextOptions engine;
     try {
         engine.dataFolder = Engine::ResolveDataFolder(options.dataDir);

@@ -78,8 +78,10 @@ TEST(GameScreenshot, WindowShowsTheSameSceneUnderAVirtualDisplay) {
     if (Shell("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     TestSupport::TempFolder dir;
     auto png = dir / "window.png";
-    std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + ShellQuote(GLOWDASH_GAME_PATH) +
-                      " --frames 20 --frame-ms 16 --seed 1 --data-dir " +
+    // SDL's X11 driver opens D-Bus, whose library keeps memory until the process ends: leak
+    // checking stays on for our own code in the other tests, off for this process.
+    std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' " +
+                      ShellQuote(GLOWDASH_GAME_PATH) + " --frames 20 --frame-ms 16 --seed 1 --data-dir " +
                       ShellQuote((dir / "data").string()) + " --screenshot " + ShellQuote(png.string()) +
                       " >/dev/null 2>&1";
     ASSERT_EQ(Shell(cmd), 0);

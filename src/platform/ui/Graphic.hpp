@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/Tween.hpp"
 #include "platform/ui/RectTransform.hpp"
 
 namespace Engine {
@@ -38,13 +39,14 @@ private:
 };
 
 // Base of the drawable elements: a colour (with opacity) and whether pointer events hit it.
-class Graphic : public Component {
+// Colour and fade tweens work on every graphic, fill tweens on images.
+class Graphic : public Component, public IColorTarget {
 public:
     Color color{1, 1, 1, 1};
     bool RaycastTarget = true;
 
-    Color GetColor() const { return color; }
-    void SetColor(Color c) { color = c; }
+    Color GetColor() const override { return color; }
+    void SetColor(Color c) override { color = c; }
     float GetAlpha() const { return color.a; }
     void SetAlpha(float a) { color.a = a; }
 
@@ -71,7 +73,7 @@ struct FillVertex {
     Vector2 uv;        // 0..1 across the sprite, v down
 };
 
-class Image : public Graphic {
+class Image : public Graphic, public IFillTarget {
 public:
     std::shared_ptr<Sprite> sprite;  // none: a plain rectangle of the colour
     ImageType Type = ImageType::Simple;
@@ -79,9 +81,9 @@ public:
     int Origin = 0;  // a FillOrigin value for the method
     bool Clockwise = true;
 
-    float GetFillAmount() const { return fillAmount_; }
+    float GetFillAmount() const override { return fillAmount_; }
     // Kept within [0, 1].
-    void SetFillAmount(float amount);
+    void SetFillAmount(float amount) override;
 
     // The triangles (three vertices each) covering the visible part of `rect` (y up): the whole
     // rectangle for simple images, the filled part for filled ones.

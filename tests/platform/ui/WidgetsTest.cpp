@@ -222,3 +222,24 @@ TEST(Fonts, FindsAShippedOrSystemFont) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageTweens, FadeAndFillTweensDriveImages) {
+    HeadlessEngine engine(0.25);
+    auto& o = engine->CreateGameObject("Ring");
+    o.AddComponent<RectTransform>();
+    auto& ring = o.AddComponent<Image>();
+    ring.Type = ImageType::Filled;
+    ring.Method = FillMethod::Radial360;
+    engine->Tweens().FillAmount(ring, 0, 1.0);
+    engine->Tweens().Fade(ring, 0.5f, 1.0);
+    engine.Step(2);
+    EXPECT_GT(ring.GetFillAmount(), 0);
+    EXPECT_LT(ring.GetFillAmount(), 1);
+    engine.Step(3);
+    EXPECT_FLOAT_EQ(ring.GetFillAmount(), 0);
+    EXPECT_FLOAT_EQ(ring.GetAlpha(), 0.5f);
+}
+
+}  // namespace
