@@ -21,6 +21,7 @@
 #include "platform/render/FrameRenderer.hpp"
 #include "platform/render/GameWindow.hpp"
 #include "platform/render/Offscreen.hpp"
+#include "save/DataSaver.hpp"
 
 namespace Glowdash::App {
 
@@ -141,6 +142,8 @@ int Run(const LaunchOptions& options) {
         Engine::Context context(engine);
         // Every random draw of the game comes from the context's generator, seeded by --seed.
         const Common::RandomScope random(context.Rng());
+        // The save store of this run, over the context's data folder.
+        Lumenrun::DataSaver::Install(context.DataFolder());
         RegisterScenes(context);
         context.LoadScene(StartSceneName);
         context.Scenes().ApplyPending();

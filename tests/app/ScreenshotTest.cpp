@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/Launch.hpp"
@@ -79,11 +81,13 @@ TEST(GameScreenshot, WindowShowsTheSameSceneUnderAVirtualDisplay) {
     TestSupport::TempFolder dir;
     auto png = dir / "window.png";
     // SDL's X11 driver opens D-Bus, whose library keeps memory until the process ends: leak
-    // checking stays on for our own code in the other tests, off for this process.
-    std::string cmd = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' " +
-                      ShellQuote(GLOWDASH_GAME_PATH) + " --frames 20 --frame-ms 16 --seed 1 --data-dir " +
-                      ShellQuote((dir / "data").string()) + " --screenshot " + ShellQuote(png.string()) +
-                      " >/dev/null 2>&1";
+    // checking stays on for our own code in the other tests, off for this process. The window
+    // draws with SDL's software renderer: the display's GL stack is not what is tested here.
+    std::string cmd =
+        "ASAN_OPTIONS=detect_leaks=0 SDL_RENDER_DRIVER=software xvfb-run -a -s '-screen 0 1280x720x24' " +
+        ShellQuote(GLOWDASH_GAME_PATH) + " --frames 20 --frame-ms 16 --seed 1 --data-dir " +
+        ShellQuote((dir / "data").string()) + " --screenshot " + ShellQuote(png.string()) +
+        " >/dev/null 2>&1";
     ASSERT_EQ(Shell(cmd), 0);
     ExpectLaneFrame(Png(png));
 }
