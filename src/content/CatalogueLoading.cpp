@@ -1,5 +1,7 @@
 #include "content/CatalogueLoading.hpp"
 
+#include "core/Session.hpp"
+#include "platform/engine/Context.hpp"
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 
@@ -30,6 +32,12 @@ ContentPack Load(const std::string& builtInAsset, const CatalogueSource& source)
 }
 
 }  // namespace
+
+CatalogueSource CatalogueSource::For(Engine::Context& context) {
+    Engine::Resources* resources = &context.Assets();
+    return {Session::Instance().ContentUrl, context.DataFolder(),
+            [resources](const std::string& path) { return resources->LoadText(path); }};
+}
 
 void RenumberForInit(ContentPack& content) {
     for (size_t i = 0; i < content.TrackPack.size(); ++i)

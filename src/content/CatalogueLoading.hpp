@@ -8,6 +8,10 @@
 
 #include "content/ContentPack.hpp"
 
+namespace Engine {
+class Context;
+}
+
 namespace Lumenrun {
 
 // Where GameSettings.GetContent finds the catalogue text.
@@ -20,6 +24,9 @@ struct CatalogueSource {
     std::filesystem::path persistentDataPath;
     // Reads a built-in resource's text by its path; empty when there is none.
     std::function<std::optional<std::string>(const std::string& path)> readResource;
+
+    // The running game's: Session.ContentUrl, the context's data folder and its resources.
+    static CatalogueSource For(Engine::Context& context);
 };
 
 // Numbers the songs 1, 2, 3, ... in catalogue order (GetContent with isInit).

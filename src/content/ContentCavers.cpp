@@ -2,7 +2,15 @@
 
 #include <stdexcept>
 
+#include "core/GameSettings.hpp"
+
 namespace Lumenrun {
+
+void ContentCavers::Initialize() {
+    auto settings = Common::InstanceBox::Get<GameSettings>();
+    if (!settings || !Source) throw std::logic_error("ContentCavers: no GameSettings or catalogue source");
+    Initialize(settings->GetContent(true, *Source));
+}
 
 void ContentCavers::Initialize(const ContentPack& content) {
     CoverSpritesMap.clear();

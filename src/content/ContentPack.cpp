@@ -110,7 +110,9 @@ TrackData ParseRow(std::string_view line, size_t row) {
     return track;
 }
 
+// An empty value stays bare: "" would read back as one double quote.
 void AppendQuoted(std::string& out, std::string_view value) {
+    if (value.empty()) return;
     out.push_back('"');
     for (char c : value) {
         out.push_back(c);

@@ -32,7 +32,7 @@ public:
     // One song per line after the header line. Throws CatalogueError.
     static ContentPack LoadFromCSV(std::string_view csv);
     // The header and one line per song, every value between double quotes (a quote inside a
-    // value doubled), each line ended by a line feed.
+    // value doubled, an empty value written as nothing), each line ended by a line feed.
     static std::string ToCsvString(const ContentPack& content);
 
     // The first song with that identifier, or nullptr.

@@ -4,10 +4,14 @@
 
 #include <map>
 
+#include "content/ContentCavers.hpp"
 #include "core/GameSettings.hpp"
+#include "core/InstanceBox.hpp"
+#include "core/Session.hpp"
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/Resources.hpp"
+#include "support/Headless.hpp"
 #include "support/TempFolder.hpp"
 
 using namespace Lumenrun;
@@ -111,4 +115,35 @@ TEST(GetContent, TheBuiltInAssetLoads) {
     Engine::Resources resources(Engine::Resources::DefaultRoot());
     CatalogueSource source{"", "/nonexistent", [&](const std::string& p) { return resources.LoadText(p); }};
     EXPECT_FALSE(settings.GetContent(true, source).TrackPack.empty());
+}
+
+TEST(GetContent, TheRunningGameReadsTheSessionAddressAndTheContextFolder) {
+    TestSupport::HeadlessEngine engine;
+    Engine::FileSystem::WriteTextAtomic(engine.DataFolder() / CatalogueSource::kFetchedFile, kFetched);
+    std::string savedUrl = Session::Instance().ContentUrl;
+    Session::Instance().ContentUrl = "https://content.example.org/catalogue.csv";
+    CatalogueSource source = CatalogueSource::For(*engine);
+    Session::Instance().ContentUrl = savedUrl;
+    EXPECT_EQ(source.contentUrl, "https://content.example.org/catalogue.csv");
+    EXPECT_EQ(source.persistentDataPath, engine.DataFolder());
+    GameSettings settings;
+    settings.ContentCsvAsset = "Content";
+    Engine::LogCapture log(true);
+    EXPECT_EQ(settings.GetContent(false, source).TrackPack[0].SongId, "fetched_a");
+    ASSERT_TRUE(source.readResource("Content"));  // the built-in catalogue among the assets
+}
+
+TEST(ContentCavers, InitializesFromTheRegisteredSettingsWhenRegistered) {
+    Common::InstanceBox::Clear();
+    Fixture f;
+    auto settings = std::make_shared<GameSettings>(f.settings);
+    Common::InstanceBox::Add(settings);
+    auto covers = std::make_shared<ContentCavers>();
+    covers->CoverSpritesList = {"c0", "c1"};
+    covers->Source = f.Source("");
+    Common::InstanceBox::Add(covers);
+    EXPECT_EQ(covers->CoverSpritesMap.size(), 3u);
+    EXPECT_EQ(covers->CoverSpritesMap.at("built_c"), "c0");
+    EXPECT_EQ(settings->Content->TrackPack[2].Index, 3);  // loaded as GetContent(true)
+    Common::InstanceBox::Clear();
 }

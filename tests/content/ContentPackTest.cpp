@@ -128,6 +128,8 @@ TEST(ContentPack, ExportReadsBackOnceTheFinalLineBreakIsGone) {
     ContentPack again = ContentPack::LoadFromCSV(csv);
     ASSERT_EQ(again.TrackPack.size(), 2u);
     EXPECT_EQ(again.TrackPack[1].Name, "Quote \"Q\"");
+    EXPECT_EQ(again.TrackPack[1].DirectUrl, "");  // empty values stay empty
+    EXPECT_EQ(again.TrackPack[1].MainThemAssetName, "");
     EXPECT_TRUE(again.TrackPack[1].MostPlayed);
     EXPECT_EQ(again.TrackPack[0].Price, pack.TrackPack[0].Price);
     EXPECT_EQ(again.TrackPack[0].Index, 4);

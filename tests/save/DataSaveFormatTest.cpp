@@ -186,3 +186,26 @@ TEST(DataSaveFormat, RejectsWhatThePlatformRejects) {
         EXPECT_THROW(DecodeEdited(edit), DataSaveFormat::ContentError);
     }
 }
+
+// Deterministic mutations of a real save: every structural byte of b_typical (record types, ids,
+// lengths, counts, values; the letters inside names aside) with its high bit flipped.
+// Each either decodes (and then survives a write and read unchanged) or fails with one of the two
+// errors; ASan and UBSan check that nothing reads out of bounds on the way.
+TEST(DataSaveFormat, EveryByteMutationDecodesOrFailsCleanly) {
+    const auto original = Bytes("b_typical.bin");
+    size_t decoded = 0;
+    auto letter = [&](size_t i) { return i < original.size() && original[i] >= 0x20 && original[i] < 0x7f; };
+    for (size_t at = 0; at < original.size(); ++at) {
+        if (at > 0 && letter(at - 1) && letter(at) && letter(at + 1)) continue;
+        auto bytes = original;
+        bytes[at] ^= 0x80;
+        try {
+            DataSave save = DataSaveFormat::Decode(bytes);
+            ++decoded;
+            ASSERT_EQ(DataSaveFormat::Decode(DataSaveFormat::Encode(save)), save) << at;
+        } catch (const Nrbf::FormatError&) {
+        } catch (const DataSaveFormat::ContentError&) {
+        }
+    }
+    EXPECT_GT(decoded, 0u);  // values inside strings and numbers change without breaking the file
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 
 namespace Engine {
 
@@ -17,8 +18,9 @@ constexpr int kMaxChannels = 16;
 constexpr int kMaxSampleRate = 768000;
 // Longer than any sound (about 290 days at 44.1 kHz): a header claiming more is damaged.
 constexpr int64_t kMaxFrames = int64_t{1} << 40;
-// Bound on the first allocation of a full decode; the buffer grows past it only as data arrives.
-constexpr size_t kMaxInitialReserve = size_t{1} << 24;
+// Decoded floats per encoded byte that no real file exceeds (8 kbit/s Vorbis at 44.1 kHz stereo
+// gives about 88).
+constexpr size_t kMaxFloatsPerInputByte = 128;
 
 }  // namespace
 
@@ -106,15 +108,31 @@ void AudioDecoder::Seek(int64_t frame) {
 
 std::vector<float> AudioDecoder::DecodeAll() {
     Seek(0);
+    // Reserve what the header declares, but no more than the input could plausibly decode to, so
+    // a damaged header cannot ask for terabytes; past that the buffer grows as data arrives.
+    const size_t ch = static_cast<size_t>(channels_);
+    const size_t declared = static_cast<size_t>(frames_) * ch;
+    const size_t plausible = std::max<size_t>(InputBytes() * kMaxFloatsPerInputByte, size_t{1} << 20);
     std::vector<float> data;
-    data.reserve(std::min(kMaxInitialReserve, static_cast<size_t>(frames_) * static_cast<size_t>(channels_)));
-    std::vector<float> chunk(static_cast<size_t>(16384 * channels_));
+    data.reserve(std::min(declared, plausible) + 4096 * ch);
+    constexpr size_t kChunkFrames = 16384;
+    size_t used = 0;
     while (true) {
-        const int64_t got = Read(chunk);
+        if (data.size() < used + kChunkFrames * ch)
+            data.resize(std::max(data.capacity(), used + kChunkFrames * ch));
+        const int64_t got = Read(std::span(data.data() + used, kChunkFrames * ch));
         if (got == 0) break;
-        data.insert(data.end(), chunk.begin(), chunk.begin() + got * channels_);
+        used += static_cast<size_t>(got) * ch;
     }
+    data.resize(used);
     return data;
+}
+
+size_t AudioDecoder::InputBytes() const {
+    if (source_.bytes) return source_.bytes->size();
+    std::error_code error;
+    const auto size = std::filesystem::file_size(source_.path, error);
+    return error ? 0 : static_cast<size_t>(size);
 }
 
 void WriteAudioFile(const std::string& path, AudioFileFormat format, int channels, int sampleRate,

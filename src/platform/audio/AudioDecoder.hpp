@@ -55,6 +55,8 @@ public:
     std::vector<float> DecodeAll();
 
 private:
+    size_t InputBytes() const;
+
     struct MemoryReader {
         SharedBytes bytes;
         int64_t offset = 0;

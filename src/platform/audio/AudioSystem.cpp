@@ -1,6 +1,7 @@
 #include "platform/audio/AudioSystem.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/audio/AudioMixer.hpp"
 #include "platform/audio/AudioPlayer.hpp"
@@ -36,8 +37,15 @@ void AudioSystem::SetClockSource(const AudioClockSource* source) {
     clock_ = source;
 }
 
+void AudioSystem::SetListenerOffset(double seconds) {
+    if (!std::isfinite(seconds)) return;
+    std::lock_guard lock(mutex_);
+    listenerOffsetFrames_ = seconds * sampleRate_;
+}
+
 double AudioSystem::HeardFrame() const {
-    return clock_ ? clock_->HeardFrame() : static_cast<double>(framesRendered_);
+    const double heard = clock_ ? clock_->HeardFrame() : static_cast<double>(framesRendered_);
+    return heard - listenerOffsetFrames_;
 }
 
 double AudioSystem::NowSeconds() const {

@@ -51,6 +51,9 @@ public:
 
     // The device's clock; null (the default) means "heard = rendered", exact and unsmoothed.
     void SetClockSource(const AudioClockSource* source);
+    // Extra delay between the output and the listener that the device cannot know (wireless
+    // headphones, a player's calibration), in seconds; positions are reported that much later.
+    void SetListenerOffset(double seconds);
     // Under Lock().
     double HeardFrame() const;
     double NowSeconds() const;
@@ -70,6 +73,7 @@ private:
     std::vector<AudioMixerGroup*> groups_;
     const AudioClockSource* clock_ = nullptr;
     int64_t framesRendered_ = 0;
+    double listenerOffsetFrames_ = 0.0;
     std::vector<float> mix_;
 };
 

@@ -39,6 +39,7 @@
 #include "platform/engine/Resources.hpp"
 #include "platform/engine/Routine.hpp"
 #include "platform/engine/Scene.hpp"
+#include "platform/engine/Screen.hpp"
 #include "platform/engine/SignalBus.hpp"
 #include "platform/engine/Time.hpp"
 #include "platform/engine/Tween.hpp"
@@ -78,6 +79,7 @@ public:
     SceneManager& Scenes() { return scenes_; }
     TweenManager& Tweens() { return tweens_; }
     Physics& GetPhysics() { return physics_; }
+    Screen& GetScreen() { return screen_; }
 
     // Shorthands for the world and the scenes.
     GameObject& CreateGameObject(std::string name, Transform* parent = nullptr) {
@@ -108,6 +110,7 @@ public:
 private:
     ContextOptions options_;
     Time time_;
+    Screen screen_;
     Random random_;
     SignalBus signals_;
     std::unique_ptr<Preferences> preferences_;

@@ -25,7 +25,10 @@ void Component::SetEnabled(bool enabled) {
 }
 
 RoutineId Component::StartRoutine(Routine routine) {
-    if (!live_) {
+    // Live, or in Awake on its way to being live.
+    bool startable = live_ || (awoken_ && enabled_ && !destroyPending_ && !destroyed_ &&
+                               object_->ActiveInHierarchy() && !object_->IsDestroyed());
+    if (!startable) {
         Log::Warning("Routine not started: component of '" + object_->Name() + "' is not active");
         return {};
     }

@@ -62,7 +62,8 @@ public:
     T& AddComponent(Args&&... args);
 
     // Routines run until they end, are stopped, or this component is disabled or destroyed.
-    // Starting one on a component that is not active and enabled logs a warning and does nothing.
+    // They may be started from Awake on; starting one on a component that is not active and
+    // enabled logs a warning and does nothing.
     RoutineId StartRoutine(Routine routine);
     void StopRoutine(RoutineId id);
     void StopAllRoutines();

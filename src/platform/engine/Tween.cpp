@@ -476,7 +476,7 @@ TweenManager::~TweenManager() {
     KillAll();
 }
 
-TweenHandle TweenManager::Add(std::shared_ptr<Node> node) {
+TweenHandle TweenManager::Add(const std::shared_ptr<Node>& node) {
     node->manager = this;
     tweens_.push_back(node);
     if (stepping_ > 0 && spawnCredit_ > 0) {
@@ -590,13 +590,13 @@ TweenHandle TweenManager::ColorTo(ColorGetter get, ColorSetter set, Color end, d
 
 TweenHandle TweenManager::Fade(ColorGetter get, ColorSetter set, float alpha, double duration) {
     // Only the alpha moves; the colour itself is read afresh on every step.
-    return Add(MakeValue<float>([get] { return get().a; },
-                                [get, set](float a) {
-                                    Color c = get();
-                                    c.a = a;
-                                    set(c);
-                                },
-                                alpha, duration));
+    FloatGetter getAlpha = [get] { return get().a; };
+    FloatSetter setAlpha = [get = std::move(get), set = std::move(set)](float a) {
+        Color c = get();
+        c.a = a;
+        set(c);
+    };
+    return Add(MakeValue<float>(std::move(getAlpha), std::move(setAlpha), alpha, duration));
 }
 
 TweenHandle TweenManager::DelayedCall(double seconds, std::function<void()> callback) {

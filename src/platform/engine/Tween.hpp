@@ -172,7 +172,7 @@ private:
     friend class SequenceHandle;
     friend class TweenDetail::Node;
 
-    TweenHandle Add(std::shared_ptr<TweenDetail::Node> node);
+    TweenHandle Add(const std::shared_ptr<TweenDetail::Node>& node);
     void Advance(const std::shared_ptr<TweenDetail::Node>& node, double seconds);
     void Detach(TweenDetail::Node& node);
     void Prune();

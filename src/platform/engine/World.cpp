@@ -104,6 +104,8 @@ void World::RefreshComponent(Component& c) {
         c.live_ = false;
         context_->Routines().StopAllOwnedBy(&c);
         Call(c, "OnDisable", [&] { c.OnDisable(); });
+    } else if (!shouldLive) {
+        context_->Routines().StopAllOwnedBy(&c);  // started in an Awake that then switched it off
     }
 }
 
@@ -175,7 +177,7 @@ void World::FlushDestroyed() {
         for (Component* c : comps) DestroyComponentNow(*c);
         std::vector<GameObject*> roots;
         roots.swap(destroyObjects_);
-        DestroyNow(std::move(roots));
+        DestroyNow(roots);
     }
     Compact();
 }
@@ -200,7 +202,7 @@ void World::DestroyComponentNow(Component& c) {
     needsCompaction_ = true;
 }
 
-void World::DestroyNow(std::vector<GameObject*> roots) {
+void World::DestroyNow(const std::vector<GameObject*>& roots) {
     // Pre-order list of every object to destroy, each once.
     std::vector<GameObject*> order;
     for (GameObject* root : roots) {
@@ -269,7 +271,7 @@ void World::DestroySceneObjects() {
     for (const auto& o : objects_)
         if (o && o->transform_.parent_ == nullptr && !o->persistent_) roots.push_back(o.get());
     for (GameObject* r : roots) r->destroyPending_ = true;
-    DestroyNow(std::move(roots));
+    DestroyNow(roots);
     FlushDestroyed();
 }
 
@@ -278,7 +280,7 @@ void World::DestroyAll() {
     std::vector<GameObject*> roots;
     for (const auto& o : objects_)
         if (o && o->transform_.parent_ == nullptr) roots.push_back(o.get());
-    DestroyNow(std::move(roots));
+    DestroyNow(roots);
     FlushDestroyed();
 }
 

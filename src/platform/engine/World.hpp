@@ -78,7 +78,7 @@ private:
     void ComponentAdded(Component& component);
     void RefreshObject(GameObject& object);
     void RefreshComponent(Component& component);
-    void DestroyNow(std::vector<GameObject*> roots);
+    void DestroyNow(const std::vector<GameObject*>& roots);
     void DestroyComponentNow(Component& component);
     void Compact();
     template <class F>

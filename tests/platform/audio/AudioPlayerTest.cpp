@@ -71,6 +71,20 @@ TEST(AudioPlayer, LoopingPlaybackFollowsTheFrameLoop) {
     EXPECT_NEAR(rig.player.time(), std::fmod(paused + 0.13, 2.0), 2e-3);
 }
 
+// A listener offset (say, 120 ms of wireless headphones) makes the reported time lag by as much,
+// in song time at the playback rate.
+TEST(AudioPlayer, ListenerOffsetDelaysTheReportedTime) {
+    Rig rig;
+    rig.system.SetListenerOffset(0.12);
+    rig.player.SetClip(AudioClip::Create("tone", 2, kRate, TestSupport::Tone(4.0, 440)));
+    rig.player.SetPitch(1.25f);
+    rig.player.Play();
+    rig.Run(0.05);
+    EXPECT_FLOAT_EQ(rig.player.time(), 0.0f);  // nothing heard yet
+    rig.Run(0.95);
+    EXPECT_NEAR(rig.player.time(), (1.0 - 0.12) * 1.25, 2e-3);
+}
+
 TEST(AudioPlayer, OneShotEndsAndRestartsFromTheStart) {
     Rig rig;
     rig.player.SetClip(AudioClip::Create("bell", 1, 22050, TestSupport::Tone(0.5, 880, 22050, 1)));

@@ -23,7 +23,8 @@ TEST(DoOnMainThread, ConcurrentProducersKeepEachProducersOrder) {
     const auto mainThread = std::this_thread::get_id();
     bool allOnMain = true;
     queue.QueueOnMainThread([&] { allOnMain = allOnMain && std::this_thread::get_id() == mainThread; });
-    while (ran.size() < producers * perProducer) queue.RunQueued();  // frames while producers run
+    while (ran.size() < static_cast<std::size_t>(producers) * perProducer)
+        queue.RunQueued();  // frames while producers run
     for (auto& t : threads) t.join();
     queue.RunQueued();
     EXPECT_TRUE(allOnMain);

@@ -93,7 +93,7 @@ TEST(Routine, NestedRoutinesAndExternalWake) {
     auto outer = [&inner](Fixture& fx, RoutineWaker& w) -> Routine {
         co_await inner(fx);
         fx.Mark("outer");
-        co_await ExternalWait([&w](RoutineWaker given) { w = given; });
+        co_await ExternalWait([&w](RoutineWaker given) { w = std::move(given); });
         fx.Mark("woken");
     };
     RoutineId id = f.host.StartRoutine(outer(f, waker));
@@ -213,4 +213,33 @@ TEST(Routine, ManyGameTimeWaitsResumeInDueOrder) {
     EXPECT_EQ(order, (std::vector<int>{1, 3, 2}));
     f.engine.Step(8);
     EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 0, 4}));
+}
+
+TEST(Routine, StartedFromAwakeRunsUnlessAwakeSwitchesTheComponentOff) {
+    struct Starter : Component {
+        int ticks = 0;
+        bool disableInAwake = false;
+        Routine Tick() {
+            for (;;) {
+                co_await NextFrame();
+                ++ticks;
+            }
+        }
+        void Awake() override {
+            StartRoutine(Tick());
+            if (disableInAwake) SetEnabled(false);
+        }
+    };
+    HeadlessEngine engine;
+    Starter* kept = nullptr;
+    Starter* off = nullptr;
+    engine->Instantiate(Template("T", [&](GameObject& root) {
+        kept = &root.AddComponent<Starter>();
+        off = &root.AddComponent<Starter>();
+        off->disableInAwake = true;
+    }));
+    engine.Step(3);
+    EXPECT_EQ(kept->ticks, 3);
+    EXPECT_EQ(off->ticks, 0);
+    EXPECT_EQ(engine->Routines().Count(), 1u);
 }

@@ -1,0 +1,89 @@
+#include "platform/render/Offscreen.hpp"
+
+#include <SDL_image.h>
+
+#include <ctime>
+#include <stdexcept>
+#include <system_error>
+
+namespace Engine {
+
+OffscreenTarget::OffscreenTarget(int width, int height)
+    : width_(std::max(width, 1)), height_(std::max(height, 1)) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface_ == nullptr) throw std::runtime_error(std::string("offscreen surface: ") + SDL_GetError());
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (renderer_ == nullptr) {
+        SDL_FreeSurface(surface_);
+        throw std::runtime_error(std::string("software renderer: ") + SDL_GetError());
+    }
+}
+
+OffscreenTarget::~OffscreenTarget() {
+    SDL_DestroyRenderer(renderer_);
+    SDL_FreeSurface(surface_);
+}
+
+Color32 OffscreenTarget::PixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 255};
+    const auto* row =
+        static_cast<const uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
+    uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
+    uint8_t r, g, b, a;
+    SDL_GetRGBA(p, surface_->format, &r, &g, &b, &a);
+    return {r, g, b, 255};
+}
+
+void SavePng(SDL_Surface* surface, const std::filesystem::path& path) {
+    std::filesystem::path tmp = path;
+    tmp += ".tmp";
+    if (IMG_SavePNG(surface, tmp.string().c_str()) != 0) {
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
+        throw std::runtime_error(std::string("could not write PNG: ") + IMG_GetError());
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        throw std::runtime_error("could not write PNG: " + path.string());
+    }
+}
+
+void SaveRendererPng(SDL_Renderer* renderer, int width, int height, const std::filesystem::path& path) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (s == nullptr) throw std::runtime_error(std::string("screenshot surface: ") + SDL_GetError());
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) != 0) {
+        std::string error = SDL_GetError();
+        SDL_FreeSurface(s);
+        throw std::runtime_error("could not read the screen: " + error);
+    }
+    // The screen is opaque whatever the renderer left in the alpha channel.
+    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * s->pitch);
+        for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
+    }
+    try {
+        SavePng(s, path);
+    } catch (...) {
+        SDL_FreeSurface(s);
+        throw;
+    }
+    SDL_FreeSurface(s);
+}
+
+std::filesystem::path NextScreenshotPath(const std::filesystem::path& folder) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string base = std::string("screenshot-") + stamp;
+    std::filesystem::path p = folder / (base + ".png");
+    for (int n = 2; std::filesystem::exists(p); ++n) p = folder / (base + "-" + std::to_string(n) + ".png");
+    return p;
+}
+
+}  // namespace Engine

@@ -1,0 +1,82 @@
+// Draws the 3D scene as the main camera sees it through SDL2's geometry rendering.
+//
+// A frame: the sky gradient (camera colours, horizon from the camera's pitch), then every
+// triangle of the live mesh renderers, glows and particle systems, sorted far to near (painter's
+// order by each triangle's mean view depth) so nearer surfaces cover farther ones. Triangles are
+// clipped at the near plane; closed meshes lose their back faces; lit materials are shaded by
+// one directional light; the distance fade blends into the horizon colour.
+//
+// `BuildDrawList` does all of that but the drawing, so its result can be checked without SDL.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/engine/Math.hpp"
+#include "platform/render/ColorConversion.hpp"
+#include "platform/render/Material.hpp"
+
+namespace Engine {
+
+class Camera;
+class Context;
+
+enum class DrawTexture : uint8_t { None, Glow };
+
+struct DrawVertex {
+    float x = 0, y = 0;  // pixels, y down
+    Color32 color;
+    float u = 0, v = 0;
+};
+
+struct DrawTriangle {
+    DrawVertex v[3];
+    float depth = 0;  // mean view depth of the corners
+    BlendMode blend = BlendMode::Opaque;
+    DrawTexture texture = DrawTexture::None;
+    uint64_t objectId = 0;  // the game object it came from
+};
+
+struct DrawList {
+    std::vector<DrawTriangle> triangles;  // far to near
+    void Clear() { triangles.clear(); }
+};
+
+struct SceneLight {
+    Vector3 towardLight{0.35f, 0.85f, -0.4f};  // world direction toward the light
+    float ambient = 0.35f;
+};
+
+class SceneRenderer {
+public:
+    SceneRenderer() = default;
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    SceneLight Light;
+
+    static void BuildDrawList(Context& context, const Camera& camera, int width, int height,
+                              const SceneLight& light, DrawList& out);
+
+    // Draws the sky and the scene of the context's main camera into `renderer` (`width` x
+    // `height` pixels); clears to black when there is no camera. Returns the triangles drawn.
+    std::size_t Render(Context& context, SDL_Renderer* renderer, int width, int height);
+
+    // Releases the textures made for the current SDL renderer (before that renderer is destroyed).
+    void ReleaseTextures();
+
+private:
+    void DrawSky(SDL_Renderer* renderer, const Camera& camera, int width, int height);
+    SDL_Texture* Texture(SDL_Renderer* renderer, DrawTexture which);
+    void Submit(SDL_Renderer* renderer);
+
+    DrawList list_;
+    std::vector<SDL_Vertex> batch_;
+    SDL_Renderer* owner_ = nullptr;
+    SDL_Texture* glow_ = nullptr;
+};
+
+}  // namespace Engine

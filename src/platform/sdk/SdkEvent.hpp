@@ -1,0 +1,37 @@
+// A multicast event of an SDK's event hub: handlers in subscription order; a handler added or
+// removed while the event is raised takes effect from the next raise. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace Engine::Sdk {
+
+template <class... Args>
+class SdkEvent {
+public:
+    using Handler = std::function<void(Args...)>;
+    using Id = uint64_t;
+
+    Id Subscribe(Handler handler) {
+        handlers_.emplace_back(next_, std::move(handler));
+        return next_++;
+    }
+    void Unsubscribe(Id id) {
+        std::erase_if(handlers_, [id](const auto& h) { return h.first == id; });
+    }
+    void Raise(Args... args) const {
+        const auto handlers = handlers_;
+        for (const auto& h : handlers)
+            if (h.second) h.second(args...);
+    }
+    std::size_t Count() const { return handlers_.size(); }
+
+private:
+    std::vector<std::pair<Id, Handler>> handlers_;
+    Id next_ = 1;
+};
+
+}  // namespace Engine::Sdk

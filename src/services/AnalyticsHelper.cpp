@@ -1,0 +1,161 @@
+#include "services/AnalyticsHelper.hpp"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "platform/engine/Time.hpp"
+#include "services/AnalyticsEvents.hpp"
+#include "services/FirebaseManager.hpp"
+
+namespace GameTools {
+
+using Engine::Sdk::Parameter;
+using Params = std::vector<Parameter>;
+
+namespace {
+
+std::string S(std::string_view text) {
+    return std::string(text);
+}
+
+std::string TypeName(const std::exception& exception) {
+    const char* mangled = typeid(exception).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
+    return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
+}
+
+Params SongParams(std::string_view songName, std::string_view songId, int32_t level, std::string_view unlock,
+                  const char* eventName) {
+    return {{"song_id", S(songId)},    {"song_name", S(songName)},
+            {"level", int64_t{level}}, {"unlock", S(unlock)},
+            {"event_name", eventName}, {"personal_song", AnalyticsHelper::PersonalSong(songId)}};
+}
+
+Params ResultParams(std::string_view songName, std::string_view songId, int32_t level,
+                    std::string_view unlock, int32_t progress, int32_t score, int32_t playtime,
+                    int32_t currency) {
+    return {{"song_id", S(songId)},          {"song_name", S(songName)},      {"level", int64_t{level}},
+            {"unlock", S(unlock)},           {"progress", int64_t{progress}}, {"score", int64_t{score}},
+            {"playtime", int64_t{playtime}}, {"currency", int64_t{currency}}};
+}
+
+}  // namespace
+
+int64_t AnalyticsHelper::PersonalSong(std::string_view songId) {
+    return songId.starts_with("user") ? 1 : 0;
+}
+
+void AnalyticsHelper::Send(std::string_view name, const Params& parameters) {
+    Kelmora::Utils::FirebaseManager* firebase = Kelmora::Utils::FirebaseManager::Current();
+    if (firebase == nullptr) return;
+    firebase->Sdk().Analytics().LogEvent(name, parameters);
+}
+
+void AnalyticsHelper::EventButtonClick(std::string_view buttonName) {
+    Send("button_click", {{"name", S(buttonName)}});
+}
+
+void AnalyticsHelper::LogException(const std::exception& exception) {
+    Send("exception", {{"name", TypeName(exception)},
+                       {"placement", "OnRemoteConfigFetchComplete"},
+                       {"stack_trace", std::string(exception.what())}});
+}
+
+void AnalyticsHelper::EventShare(const AnalyticsData& p) {
+    Send("share", {{"song_name", p.TrackName},
+                   {"song_id", p.SongId},
+                   {"song_index", int64_t{p.LevelIndex}},
+                   {"unlock", p.UnlockReason},
+                   {"user_track", int64_t{p.IsUserTrack}},
+                   {"progress", int64_t{p.LevelProgress}},
+                   {"score", int64_t{p.LevelScore}},
+                   {"playtime", int64_t{p.Playtime}},
+                   {"currency", int64_t{p.CollectCurrency}}});
+}
+
+void AnalyticsHelper::EventSongStart(std::string_view songName, std::string_view songId, int32_t level,
+                                     std::string_view unlock) {
+    Send(AnalyticsEvents::EVENT_SONG_START,
+         SongParams(songName, songId, level, unlock, AnalyticsEvents::EVENT_SONG_START));
+}
+
+void AnalyticsHelper::EventSongEnd(std::string_view songName, std::string_view songId, int32_t level,
+                                   std::string_view unlock) {
+    Send(AnalyticsEvents::EVENT_SONG_END,
+         SongParams(songName, songId, level, unlock, AnalyticsEvents::EVENT_SONG_END));
+}
+
+void AnalyticsHelper::EventSongResult(std::string_view songName, std::string_view songId, int32_t level,
+                                      std::string_view unlock, int32_t progress, int32_t score,
+                                      int32_t playtime, int32_t currency) {
+    Params params = ResultParams(songName, songId, level, unlock, progress, score, playtime, currency);
+    params.emplace_back("event_name", AnalyticsEvents::EVENT_SONG_RESULT);
+    params.emplace_back("personal_song", PersonalSong(songId));
+    Send(AnalyticsEvents::EVENT_SONG_RESULT, params);
+}
+
+void AnalyticsHelper::EventSongFail(std::string_view songName, std::string_view songId, int32_t level,
+                                    std::string_view unlock, int32_t progress, int32_t score,
+                                    int32_t playtime, int32_t currency, std::string_view challenge,
+                                    std::string_view obstacle) {
+    Params params = ResultParams(songName, songId, level, unlock, progress, score, playtime, currency);
+    params.emplace_back("challenge", S(challenge));
+    params.emplace_back("obstacle", S(obstacle));
+    params.emplace_back("event_name", AnalyticsEvents::EVENT_SONG_FAIL);
+    params.emplace_back("personal_song", PersonalSong(songId));
+    Send(AnalyticsEvents::EVENT_SONG_FAIL, params);
+}
+
+void AnalyticsHelper::EventBuy(std::string_view name, std::string_view type, int32_t price) {
+    Send("item_buy", {{"name", S(name)}, {"type", S(type)}, {"value", int64_t{price}}});
+}
+
+void AnalyticsHelper::EventIncomeOrbs(std::string_view type, int32_t income) {
+    Send("currency_income", {{"type", S(type)}, {"value", int64_t{income}}});
+}
+
+void AnalyticsHelper::EventSkinUsage(std::string_view name) {
+    Send("item_usage", {{"name", S(name)}, {"type", "skin"}});
+}
+
+void AnalyticsHelper::EventLevelUp(int32_t index) {
+    Send("level_up", {{"value", int64_t{index}}});
+}
+
+void AnalyticsHelper::EventLoadTrackStart(const Engine::Time& time, std::string_view name,
+                                          std::string_view songId) {
+    LoadTrackStartTime = static_cast<float>(time.GameTime());
+    Send("get_mp3_start", {{"song_name", S(name)}, {"song_id", S(songId)}});
+}
+
+void AnalyticsHelper::EventLoadTrackFail(std::string_view name, std::string_view songId,
+                                         std::string_view reason) {
+    Send("get_mp3_fail", {{"song_name", S(name)}, {"song_id", S(songId)}, {"reason", S(reason)}});
+}
+
+void AnalyticsHelper::EventLoadTrackSuccess(const Engine::Time& time, std::string_view name,
+                                            std::string_view songId) {
+    const double responseTime = static_cast<double>(static_cast<float>(time.GameTime()) - LoadTrackStartTime);
+    Send("get_mp3_success", {{"song_name", S(name)},
+                             {"song_id", S(songId)},
+                             {"response_time", responseTime},
+                             {"retry_time", int64_t{0}}});
+}
+
+void AnalyticsHelper::EventRewardedVideoPlacement(std::string_view placement, bool success) {
+    Send(AnalyticsEvents::EVENT_REWARD_PLACEMENT,
+         {{"placement", S(placement)}, {"result", success ? "watched" : "failed"}});
+}
+
+void AnalyticsHelper::EventRewardedVideoPlacement(std::string_view placement, bool success, bool cooldown) {
+    Send(AnalyticsEvents::EVENT_REWARD_PLACEMENT, {{"placement", S(placement)},
+                                                   {"result", success ? "watched" : "failed"},
+                                                   {"cooldown", cooldown ? "after" : "before"}});
+}
+
+}  // namespace GameTools

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace Lumenrun {
+
+// The build settings record: keys of the outside services and a few switches. The two keys are
+// deployment secrets: never logged.
+struct InitialSettingData {
+    std::string ironsrc_android_key;
+    std::string ironsrc_ios_key;
+    bool is_banner_active = true;
+    bool is_intertitial_reward_active = true;
+    std::string appsflyer_dev_key;
+    std::string appsflyer_ios_itune_app_id;
+    bool enable_appsflyer = true;
+    bool enable_log_analytics = true;
+    std::string ios_team_developer_id;
+
+    // The record of a JSON object: members named as the fields, absent ones keep the defaults,
+    // others are ignored. Empty text (or only blanks) and "null" give none. Text that is not JSON,
+    // JSON that is not an object, or a member of the wrong type throws std::runtime_error with
+    // the reason (never the values).
+    static std::optional<InitialSettingData> FromJson(std::string_view text);
+};
+
+}  // namespace Lumenrun
