@@ -344,7 +344,7 @@ def layout(song):
 DEFAULT_SECTION = {"lead": None, "bass": None, "chords": None, "arp": None, "drums": None,
                    "crash": False, "vel": 90, "chart": "calm"}
 SECTION_KINDS = {
-    "intro": {"chords": "pad", "arp": "8th", "drums": "hats", "bass": "whole", "vel": 92, "chart": "calm"},
+    "intro": {"chords": "pad", "arp": "8th", "drums": "hats", "bass": "whole", "vel": 86, "chart": "calm"},
     "build": {"chords": "pad", "arp": "16th", "bass": "whole", "drums": "build", "lead": "half",
               "vel": 90, "chart": "build"},
     "drop": {"chords": "stabs", "arp": "16th", "bass": "pulse", "drums": "four", "lead": "full",
@@ -363,7 +363,7 @@ SONGS = [
                   ("break", 4), ("drop", 8, {"drums": "pop"}), ("outro", 4)]},
     {"id": "neon_tide", "bpm": 124, "key": (57, "minor"), "progression": [0, 5, 2, 6],
      "lead_style": "drive", "lead_program": 81, "seed": 23, "sevenths": True,
-     "sections": [("intro", 8, {"drums": "kick"}), ("build", 8), ("drop", 16, {"bass": "offbeat"}),
+     "sections": [("intro", 8, {"drums": "kick", "vel": 78}), ("build", 8), ("drop", 16, {"bass": "offbeat"}),
                   ("break", 8), ("build", 4), ("drop", 16, {"bass": "offbeat"}), ("outro", 4)]},
     {"id": "midnight_arcade", "bpm": 140, "key": (64, "minor"), "progression": [0, 3, 6, 4],
      "lead_style": "drive", "lead_program": 82, "seed": 37, "arp_shape": [0, 2, 1, 3, 0, 2, 4, 2],
@@ -386,7 +386,7 @@ SONGS = [
                   ("drop", 16, {"drums": "four", "bass": "offbeat"}), ("outro", 4)]},
     {"id": "pulse_runner", "bpm": 156, "key": (59, "minor"), "progression": [0, 6, 5, 6],
      "lead_style": "drive", "lead_program": 82, "seed": 79,
-     "sections": [("intro", 8, {"drums": "kick"}), ("build", 8), ("drop", 16),
+     "sections": [("intro", 8, {"drums": "kick", "vel": 78}), ("build", 8), ("drop", 16),
                   ("break", 8), ("build", 8), ("drop", 24, {"bass": "rolling"}), ("outro", 8)]},
 ]
 

@@ -30,8 +30,8 @@ Engine::AudioFileFormat FormatOf(const fs::path& out) {
 
 // The file is written next to its final place and renamed over it, so an interrupted build never
 // leaves a half-written song behind.
-void WriteAudioAtomic(const fs::path& out, const Lumenrun::Demo::RenderedAudio& audio) {
-    const auto format = FormatOf(out);
+void WriteAudioAtomic(const fs::path& out, Engine::AudioFileFormat format,
+                      const Lumenrun::Demo::RenderedAudio& audio) {
     fs::path temporary = out;
     temporary += ".part" + out.extension().string();
     try {
@@ -50,10 +50,12 @@ void RegisterRender(CLI::App& content) {
         std::string midi, out;
     };
     auto options = std::make_shared<Options>();
-    auto* render = content.add_subcommand("render", "render a demo song's MIDI file to audio with the built-in synthesizer");
+    auto* render = content.add_subcommand(
+        "render", "render a demo song's MIDI file to audio with the built-in synthesizer");
     render->add_option("MIDI", options->midi, "MIDI file")->required();
     render->add_option("OUT", options->out, "audio file to write (.ogg, .mp3 or .wav)")->required();
     render->callback([options] {
+        const auto format = FormatOf(options->out);
         const auto bytes = ReadInputFile(options->midi);
         Lumenrun::Demo::Score score;
         try {
@@ -63,12 +65,15 @@ void RegisterRender(CLI::App& content) {
         }
         if (score.notes.empty()) Fail("no notes to play in " + options->midi);
         const auto audio = Lumenrun::Demo::RenderScore(score);
-        WriteAudioAtomic(options->out, audio);
+        WriteAudioAtomic(options->out, format, audio);
         const double seconds = static_cast<double>(audio.Frames()) / audio.sampleRate;
         const auto levels = Lumenrun::Demo::MeasureLevels(audio, 0, seconds);
-        nlohmann::json out = {{"path", options->out},     {"bpm", score.bpm},
-                              {"seconds", seconds},       {"sampleRate", audio.sampleRate},
-                              {"notes", score.notes.size()}, {"peak", levels.peak},
+        nlohmann::json out = {{"path", options->out},
+                              {"bpm", score.bpm},
+                              {"seconds", seconds},
+                              {"sampleRate", audio.sampleRate},
+                              {"notes", score.notes.size()},
+                              {"peak", levels.peak},
                               {"rms", levels.rms}};
         std::cout << out.dump() << "\n";
     });
@@ -95,7 +100,8 @@ void RegisterMap(CLI::App& content) {
         if (notes.empty()) Fail("no chart notes in " + options->midi);
         const std::string text = Lumenrun::Demo::NoteMapText(notes);
         try {
-            Engine::FileSystem::WriteAtomic(options->out, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+            Engine::FileSystem::WriteAtomic(
+                options->out, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
         } catch (const Engine::FileError& e) {
             Fail("cannot write " + options->out + ": " + e.what());
         }
@@ -103,12 +109,9 @@ void RegisterMap(CLI::App& content) {
         for (const auto& note : notes) {
             if (note->stringIndex >= 0 && note->stringIndex < 3) ++counts[note->stringIndex];
         }
-        nlohmann::json out = {{"path", options->out},
-                              {"notes", notes.size()},
-                              {"tiles", counts[0]},
-                              {"orbs", counts[1]},
-                              {"hoops", counts[2]},
-                              {"lastTime", notes.back()->timeAppear}};
+        nlohmann::json out = {{"path", options->out}, {"notes", notes.size()},
+                              {"tiles", counts[0]},   {"orbs", counts[1]},
+                              {"hoops", counts[2]},   {"lastTime", notes.back()->timeAppear}};
         std::cout << out.dump() << "\n";
     });
 }

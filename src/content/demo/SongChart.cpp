@@ -33,7 +33,8 @@ std::string NoteMapText(const NoteList& notes) {
     std::string text = "duration,type,isSlash,isShake,timeAppear,nodeID,stringIndex,noteOrder,numberNoteID\n";
     char line[160];
     for (const auto& note : notes) {
-        std::snprintf(line, sizeof line, "%.6f,%s,%s,%s,%.6f,%d,%d,%d,%d\n", static_cast<double>(note->duration),
+        std::snprintf(line, sizeof line, "%.6f,%s,%s,%s,%.6f,%d,%d,%d,%d\n",
+                      static_cast<double>(note->duration),
                       std::string(Kelmora::Data::NoteDataTypeName(note->type)).c_str(),
                       note->isSlash ? "True" : "False", note->isShake ? "True" : "False",
                       static_cast<double>(note->timeAppear), note->nodeID, note->stringIndex, note->noteOrder,

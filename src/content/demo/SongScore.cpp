@@ -41,7 +41,8 @@ Score Score::FromMidi(std::span<const uint8_t> midi) {
                 queue.pop_front();
                 ScoreNote note;
                 note.start = static_cast<double>(onTick) * secondsPerTick;
-                note.length = static_cast<double>(event->deltaTimeFromStart - std::min(onTick, event->deltaTimeFromStart)) *
+                note.length = static_cast<double>(event->deltaTimeFromStart -
+                                                  std::min(onTick, event->deltaTimeFromStart)) *
                               secondsPerTick;
                 note.channel = channel;
                 note.pitch = event->parameter1 & 0x7F;

@@ -86,28 +86,36 @@ Patch PatchFor(uint8_t program) {
     if (program >= 32 && program <= 39) program = 38;  // every bass program plays the one bass
     switch (program) {
         case 80:  // square lead
-            p = {Wave::Pulse, 0.5f, 2, 7, 0, 0.01f, 0.3f, 0.6f, 0.25f, 1600, 3200, 0.35f, 0.2f, 0.16f, 0.05f, 0.3f, 0.28f, 0.22f, 0.2f};
+            p = {Wave::Pulse, 0.5f,  2,    7,     0,     0.01f, 0.3f,  0.6f,  0.25f, 1600,
+                 3200,        0.35f, 0.2f, 0.16f, 0.05f, 0.3f,  0.28f, 0.22f, 0.2f};
             break;
         case 81:  // detuned saw lead
-            p = {Wave::Saw, 0.5f, 3, 14, 0, 0.01f, 0.25f, 0.65f, 0.3f, 2200, 4000, 0.3f, 0.15f, 0.11f, 0.0f, 0.5f, 0.3f, 0.22f, 0.2f};
+            p = {Wave::Saw, 0.5f, 3,     14,    0,    0.01f, 0.25f, 0.65f, 0.3f, 2200,
+                 4000,      0.3f, 0.15f, 0.11f, 0.0f, 0.5f,  0.3f,  0.22f, 0.2f};
             break;
         case 82:  // chip pulse
-            p = {Wave::Pulse, 0.25f, 1, 0, 0, 0.002f, 0.12f, 0.55f, 0.08f, 7000, 0, 0.2f, 0.0f, 0.14f, 0.0f, 0, 0.3f, 0.15f, 0.2f};
+            p = {Wave::Pulse, 0.25f, 1,    0,     0,    0.002f, 0.12f, 0.55f, 0.08f, 7000,
+                 0,           0.2f,  0.0f, 0.14f, 0.0f, 0,      0.3f,  0.15f, 0.2f};
             break;
         case 83:  // bell
-            p = {Wave::Triangle, 0.5f, 2, 4, 0.3f, 0.003f, 0.6f, 0.25f, 0.5f, 6000, 0, 0.3f, 0.0f, 0.26f, -0.05f, 0.4f, 0.35f, 0.3f, 0.15f};
+            p = {Wave::Triangle, 0.5f, 2,     4,      0.3f, 0.003f, 0.6f, 0.25f, 0.5f, 6000, 0,
+                 0.3f,           0.0f, 0.26f, -0.05f, 0.4f, 0.35f,  0.3f, 0.15f};
             break;
         case 88:  // warm lead
-            p = {Wave::Saw, 0.5f, 2, 9, 0.2f, 0.05f, 0.5f, 0.7f, 0.5f, 1100, 1800, 0.5f, 0.2f, 0.15f, 0.0f, 0.4f, 0.3f, 0.35f, 0.2f};
+            p = {Wave::Saw, 0.5f, 2,    9,     0.2f, 0.05f, 0.5f, 0.7f,  0.5f, 1100,
+                 1800,      0.5f, 0.2f, 0.15f, 0.0f, 0.4f,  0.3f, 0.35f, 0.2f};
             break;
         case 89:  // pad
-            p = {Wave::Saw, 0.5f, 4, 16, 0, 0.35f, 1.0f, 0.8f, 0.7f, 1300, 500, 1.5f, 0.1f, 0.075f, 0.0f, 0.9f, 0.0f, 0.45f, 0.5f};
+            p = {Wave::Saw, 0.5f, 4,    16,     0,    0.35f, 1.0f, 0.8f,  0.7f, 1300,
+                 500,       1.5f, 0.1f, 0.075f, 0.0f, 0.9f,  0.0f, 0.45f, 0.5f};
             break;
         case 38:  // bass
-            p = {Wave::Saw, 0.5f, 1, 0, 0.7f, 0.004f, 0.25f, 0.65f, 0.06f, 260, 1400, 0.14f, 0.35f, 0.28f, 0.0f, 0, 0.0f, 0.0f, 0.6f};
+            p = {Wave::Saw, 0.5f,  1,     0,     0.7f, 0.004f, 0.25f, 0.65f, 0.06f, 260,
+                 1400,      0.14f, 0.35f, 0.28f, 0.0f, 0,      0.0f,  0.0f,  0.6f};
             break;
         default:  // pluck
-            p = {Wave::Pulse, 0.35f, 1, 0, 0, 0.002f, 0.16f, 0.0f, 0.1f, 1200, 4200, 0.12f, 0.25f, 0.15f, 0.3f, 0, 0.38f, 0.15f, 0.35f};
+            p = {Wave::Pulse, 0.35f, 1,     0,     0,    0.002f, 0.16f, 0.0f,  0.1f, 1200,
+                 4200,        0.12f, 0.25f, 0.15f, 0.3f, 0,      0.38f, 0.15f, 0.35f};
             break;
     }
     return p;
@@ -210,7 +218,8 @@ void RenderVoice(const ScoreNote& note, std::size_t noteIndex, float sampleRate,
         } else {
             level *= releaseCoef;
         }
-        if ((n & 15) == 0) filter.Set(patch.cutoff + patch.envAmount * filterEnv, patch.resonance, sampleRate);
+        if ((n & 15) == 0)
+            filter.Set(patch.cutoff + patch.envAmount * filterEnv, patch.resonance, sampleRate);
         filterEnv *= filterCoef;
 
         float l = 0, r = 0;
@@ -485,8 +494,10 @@ RenderedAudio RenderScore(const Score& score, const RenderOptions& options) {
     constexpr float kMaster = 1.4f;
     for (std::size_t i = 0; i < frames; ++i) {
         const float duckGain = 1.0f - 0.55f * duck[i];
-        const float l = mix.dry.left[i] + mix.ducked.left[i] * duckGain + wet.left[i] * (0.6f + 0.4f * duckGain);
-        const float r = mix.dry.right[i] + mix.ducked.right[i] * duckGain + wet.right[i] * (0.6f + 0.4f * duckGain);
+        const float l =
+            mix.dry.left[i] + mix.ducked.left[i] * duckGain + wet.left[i] * (0.6f + 0.4f * duckGain);
+        const float r =
+            mix.dry.right[i] + mix.ducked.right[i] * duckGain + wet.right[i] * (0.6f + 0.4f * duckGain);
         audio.samples[2 * i] = kMaster * l;
         audio.samples[2 * i + 1] = kMaster * r;
     }

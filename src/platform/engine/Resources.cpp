@@ -32,7 +32,9 @@ std::vector<fs::path> Resources::DefaultOverlays() {
     return {fs::path(GLOWDASH_GENERATED_ASSETS)};
 }
 
-Resources Resources::Default() { return Resources(DefaultRoot(), DefaultOverlays()); }
+Resources Resources::Default() {
+    return Resources(DefaultRoot(), DefaultOverlays());
+}
 
 bool Resources::IsSafePath(std::string_view p) {
     if (p.empty() || p.front() == '/') return false;
