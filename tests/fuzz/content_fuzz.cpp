@@ -1,7 +1,5 @@
 // libFuzzer target for the content file reader and the note generator.
-// Build: cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-//          -DGLOWDASH_FUZZ=ON -DGLOWDASH_BENCH=OFF && cmake --build build/fuzz --target fuzz_content_fuzz
-// Run:   build/fuzz/fuzz_content_fuzz -max_len=4096 tests/fixtures/content/*.mid
+// Build and run: see tests/fuzz/README.md.
 #include <cstddef>
 #include <cstdint>
 #include <span>

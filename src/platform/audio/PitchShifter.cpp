@@ -10,7 +10,7 @@ namespace Engine {
 namespace {
 
 // Frames of delay that cover what SoundTouch holds back at any pitch from 0.25 to 4 at 44.1 kHz
-// (its sequence and seek windows); measured by the pitch-shifter tests. Scaled by sample rate.
+// (its sequence and seek windows); the mixer tests check 0.25, 0.5, 2 and 4 (70 ms underran).
 constexpr double kLatencySeconds = 0.1;
 
 }  // namespace

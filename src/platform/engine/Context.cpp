@@ -1,6 +1,7 @@
 #include "platform/engine/Context.hpp"
 
 #include <chrono>
+#include <limits>
 
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
@@ -48,11 +49,15 @@ void Context::Step() {
     double now = SteadySeconds();
     double elapsed = lastStepClock_ ? now - *lastStepClock_ : 0.0;
     lastStepClock_ = now;
-    Step(elapsed);
+    RunFrame(elapsed, Time::MaxMeasuredFrameSeconds);
 }
 
 void Context::Step(double seconds) {
-    time_.BeginFrame(seconds);
+    RunFrame(seconds, std::numeric_limits<double>::infinity());
+}
+
+void Context::RunFrame(double seconds, double maxFrameSeconds) {
+    time_.BeginFrame(seconds, maxFrameSeconds);
     audio_->Step(seconds);
     routines_.SetClock(time_.FrameCount(), time_.GameTime(), time_.RealTime());
     mainThread_.RunQueued();

@@ -108,6 +108,8 @@ public:
     bool QuitRequested() const { return quitRequested_; }
 
 private:
+    void RunFrame(double seconds, double maxFrameSeconds);
+
     ContextOptions options_;
     Time time_;
     Screen screen_;

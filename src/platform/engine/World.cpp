@@ -88,11 +88,12 @@ void World::RefreshObject(GameObject& o) {
 void World::RefreshComponent(Component& c) {
     if (constructionDepth_ > 0 || c.destroyed_) return;
     GameObject& o = *c.object_;
-    if (o.activeInHierarchy_ && !c.awoken_ && !c.destroyPending_) {
+    if (o.activeInHierarchy_ && !c.awoken_ && !c.destroyPending_ && !o.destroyPending_) {
         c.awoken_ = true;
         Call(c, "Awake", [&] { c.Awake(); });
     }
-    bool shouldLive = c.awoken_ && c.enabled_ && o.activeInHierarchy_ && !c.destroyPending_ && !c.destroyed_;
+    bool shouldLive = c.awoken_ && c.enabled_ && o.activeInHierarchy_ && !c.destroyPending_ &&
+                      !c.destroyed_ && !o.destroyPending_;
     if (shouldLive && !c.live_) {
         c.live_ = true;
         Call(c, "OnEnable", [&] { c.OnEnable(); });
@@ -245,6 +246,18 @@ void World::DestroyNow(const std::vector<GameObject*>& roots) {
                          static_cast<Component*>(nullptr));
         }
         if (destroyListener_) destroyListener_(*o);
+    }
+    // Children given to a dying object by the callbacks above outlive it at the root, and follow
+    // it in the next round of destructions.
+    for (GameObject* o : order) {
+        std::vector<Transform*> children = o->transform_.children_;
+        for (Transform* child : children) {
+            if (child->owner_->dying_) continue;
+            std::erase(o->transform_.children_, child);
+            child->parent_ = nullptr;
+            child->owner_->destroyPending_ = false;
+            Destroy(*child->owner_);
+        }
     }
     // Parents outside the destroyed set lose the child; the rest go together.
     for (GameObject* o : order) {

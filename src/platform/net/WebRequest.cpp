@@ -71,6 +71,7 @@ struct WebRequest::Transfer {
     Kind kind;
     AudioClipLoadType loadType;
     std::chrono::milliseconds stall;
+    bool remoteOnly = false;
     DoOnMainThread* mainThread;
     std::atomic<bool> abort{false};
     WebRequest* owner = nullptr;  // main thread only; null once the request is gone
@@ -115,7 +116,7 @@ void WebRequest::Transfer::Run(const std::shared_ptr<Transfer>& self) {
     } else {
         const std::string address = TransferAddress(self->url);
         curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, self->remoteOnly ? "http,https" : "http,https,file");
         curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
@@ -236,6 +237,7 @@ void WebRequest::SendWebRequest() {
     transfer_->kind = kind_;
     transfer_->loadType = loadType_;
     transfer_->stall = stallTimeout_;
+    transfer_->remoteOnly = remoteOnly_;
     transfer_->mainThread = &mainThread_;
     transfer_->owner = this;
     transfer_->weakSelf = transfer_;

@@ -11,7 +11,8 @@
 //   unknown), and is 1 once a request has succeeded.
 // - A transfer that receives nothing for StallTimeout() (60 s unless set) fails with
 //   "Request stalled: nothing received for N s". Redirects are followed among http(s) addresses
-//   only: a server cannot redirect a request to a local file. Answers are capped at 1 GiB.
+//   only: a server cannot redirect a request to a local file; SetRemoteOnly refuses file://
+//   altogether, for addresses that came from outside. Answers are capped at 1 GiB.
 // - A "file://" address is "file://" followed by a plain local path (as the game builds it); the
 //   path may contain spaces, "#" or "%", which are encoded for the transfer.
 // - A routine waits for a request with `co_await request->Wait()`.
@@ -48,6 +49,9 @@ public:
 
     const std::string& url() const { return url_; }
     void SetStallTimeout(std::chrono::milliseconds timeout) { stallTimeout_ = timeout; }
+    // Refuses file:// (and anything but http and https) for an address that came from outside,
+    // e.g. a download address in a fetched catalogue.
+    void SetRemoteOnly(bool remoteOnly) { remoteOnly_ = remoteOnly; }
     std::chrono::milliseconds StallTimeout() const { return stallTimeout_; }
     // Called on the main thread with each new progress value while the transfer runs.
     void SetProgressCallback(std::function<void(float)> callback) { onProgress_ = std::move(callback); }
@@ -82,6 +86,7 @@ private:
     Kind kind_;
     AudioClipLoadType loadType_;
     std::chrono::milliseconds stallTimeout_{std::chrono::seconds(60)};
+    bool remoteOnly_ = false;
     std::function<void(float)> onProgress_;
     std::function<void(WebRequest&)> onCompleted_;
 

@@ -193,6 +193,8 @@ TEST(AudioMixer, PitchGroupFiltersAndKeepsTheKey) {
         EXPECT_NEAR(TestSupport::ZeroCrossingFrequency(out, 2, kRate, 10000, 40000), c.expectedHz,
                     c.expectedHz * 0.01)
             << c.rate << " " << c.pitchValue;
+        // The shifter's fixed delay covers what SoundTouch holds back: no gap was ever sent.
+        EXPECT_EQ(groups[0]->pitchShifter()->Underruns(), 0) << c.pitchValue;
     }
 
     Rig rig;

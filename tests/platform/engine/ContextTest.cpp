@@ -50,3 +50,29 @@ TEST(Context, FixedFramesAndSeedMakeRunsReproducible) {
     EXPECT_EQ(run(9), run(9));
     EXPECT_NE(run(9), run(10));
 }
+
+TEST(Time, StallsAreCappedForFrameTimeButNotForRealTime) {
+    Time t;
+    t.SetTimeScale(2);
+    t.BeginFrame(5.0, Time::MaxMeasuredFrameSeconds);
+    EXPECT_DOUBLE_EQ(t.UnscaledDeltaTime(), Time::MaxMeasuredFrameSeconds);
+    EXPECT_DOUBLE_EQ(t.DeltaTime(), 2 * Time::MaxMeasuredFrameSeconds);
+    EXPECT_DOUBLE_EQ(t.RealTime(), 5.0);
+    t.BeginFrame(-1);
+    EXPECT_DOUBLE_EQ(t.DeltaTime(), 0);
+    EXPECT_EQ(t.FrameCount(), 2);
+}
+
+TEST(World, ChildrenMadeUnderADyingObjectAreDestroyedToo) {
+    TestSupport::TempFolder dir;
+    Context ctx(Options(dir.Path(), 1));
+    struct Spawner : Component {
+        void OnDestroy() override { GetContext().CreateGameObject("Late", &transform()); }
+    };
+    GameObject& parent = ctx.CreateGameObject("Parent");
+    parent.AddComponent<Spawner>();
+    ctx.Destroy(parent);
+    ctx.Step();
+    EXPECT_EQ(ctx.Find("Late"), nullptr);
+    EXPECT_EQ(ctx.Objects().ObjectCount(), 0u);
+}

@@ -225,6 +225,24 @@ TEST_F(WebRequestTest, AudioClipsFromHttpAndFiles) {
     }
 }
 
+TEST_F(WebRequestTest, RemoteOnlyRequestsRefuseLocalFiles) {
+    const auto file = server.Dir() / "secret.txt";
+    std::ofstream(file) << "local";
+    for (bool remoteOnly : {false, true}) {
+        auto request = Engine::WebRequest::Get("file://" + file.string(), queue);
+        request->SetRemoteOnly(remoteOnly);
+        request->SendWebRequest();
+        Pump(queue, *request);
+        EXPECT_EQ(request->error().empty(), !remoteOnly) << request->error();
+        EXPECT_EQ(request->text(), remoteOnly ? "" : "local");
+    }
+    auto remote = Engine::WebRequest::Get(server.Url("/hello"), queue);
+    remote->SetRemoteOnly(true);
+    remote->SendWebRequest();
+    Pump(queue, *remote);
+    EXPECT_EQ(remote->text(), "hello world");
+}
+
 // Releasing a request mid-transfer aborts it; nothing of it runs on the main thread afterwards.
 TEST_F(WebRequestTest, ReleasingARunningRequestCancelsItsCallbacks) {
     bool called = false;
