@@ -84,11 +84,11 @@ public:
     bool Frame(float z) {
         float begin = 0, end = 0;
         bool hoops = false;
-        const auto loops = static_cast<int32_t>(std::floor(z / levelLength_));
         bool hop = spawner_->CustomUpdate(z, begin, end, passed_, hoops);
-        bool ended = spawner_->UpdateBlockStates(z, loops);
+        bool ended = spawner_->UpdateBlockStates(z, Loops(z));
         return hop ^ ended;
     }
+    int32_t Loops(float z) const { return static_cast<int32_t>(std::floor(z / levelLength_)); }
 
     float Step() const { return speed_ * static_cast<float>(kFrameSeconds); }
     float LevelLength() const { return levelLength_; }
@@ -108,12 +108,20 @@ private:
 };
 
 // Frames whose number is not a multiple of FrameSkipRate: the hop update and the end check only.
+// Every tenth frame the views are refreshed outside the timing, so the level repeats as in play.
 void BM_FrameWithoutViewRefresh(benchmark::State& state) {
     TrackScene scene(1 << 30);
     float z = 0;
+    int frame = 0;
     for (auto _ : state) {
         z += scene.Step();
         benchmark::DoNotOptimize(scene.Frame(z));
+        if (++frame % 10 == 0) {
+            state.PauseTiming();
+            scene.Spawner().HideShowMoveBlocks(z, scene.Loops(z));
+            scene.Context().Step();
+            state.ResumeTiming();
+        }
     }
     state.counters["blocks"] = static_cast<double>(scene.Spawner().LevelBlocks.size());
 }

@@ -14,6 +14,7 @@
 #include "platform/engine/DataFolder.hpp"
 #include "platform/engine/FrameLoop.hpp"
 #include "platform/engine/Log.hpp"
+#include "save/DataSaver.hpp"
 
 namespace Glowdash::App {
 
@@ -110,6 +111,8 @@ int Run(const LaunchOptions& options) {
         Engine::Context context(engine);
         // Every random draw of the game comes from the context's generator, seeded by --seed.
         const Common::RandomScope random(context.Rng());
+        // The save store of this run, over the context's data folder.
+        Lumenrun::DataSaver::Install(context.DataFolder());
         RegisterScenes(context);
         context.LoadScene(StartSceneName);
         context.Scenes().ApplyPending();

@@ -5,7 +5,14 @@
 #include <string_view>
 #include <vector>
 
+namespace Engine {
+class GameObject;
+class ParticleSystem;
+}  // namespace Engine
+
 namespace Lumenrun {
+
+class IEqualizer;  // the equalizer display component of the effects
 
 enum class BackgroundType : int32_t {
     TRIANGLES = 0,
@@ -24,6 +31,14 @@ std::optional<BackgroundType> ParseBackgroundType(std::string_view text);
 struct LevelBackground {
     int32_t LevelIndex = 0;
     BackgroundType Background = BackgroundType::TRIANGLES;
+};
+
+// The scene objects of one background theme (listed in the scene; not owned here).
+struct BackgroundConfig {
+    BackgroundType Type = BackgroundType::TRIANGLES;
+    std::vector<Engine::ParticleSystem*> ParticleSystems;
+    std::vector<IEqualizer*> Equalizers;
+    std::vector<Engine::GameObject*> OtherObjects;
 };
 
 // The backgrounds chosen for particular levels.

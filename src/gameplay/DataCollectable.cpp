@@ -14,6 +14,9 @@ void DataCollectable::OnDeath() {
 }
 
 void DataCollectable::OnDisable() {
+    // A pick-up that is being destroyed is not reset: switching its parts on again would wake
+    // components that are already shut down.
+    if (gameObject().IsDestroyed()) return;
     if (View != nullptr) View->SetActive(true);
     if (DeathFX != nullptr) DeathFX->SetActive(false);
     // The hero switches the collider off when it collects the pick-up.

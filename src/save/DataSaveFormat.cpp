@@ -106,14 +106,14 @@ MemberType GameClass(std::string name, int32_t library) {
 }
 
 std::shared_ptr<const ClassInfo> MakeClass(std::string name, int32_t library,
-                                           std::vector<std::pair<std::string, MemberType>> members) {
+                                           const std::vector<std::pair<std::string, MemberType>>& members) {
     auto info = std::make_shared<ClassInfo>();
     info->name = std::move(name);
     info->libraryId = library;
     info->hasTypes = true;
-    for (auto& [member, type] : members) {
+    for (const auto& [member, type] : members) {
         info->memberNames.push_back(member);
-        info->memberTypes.push_back(std::move(type));
+        info->memberTypes.push_back(type);
     }
     return info;
 }
@@ -124,6 +124,9 @@ class GraphBuilder {
 public:
     Graph Build(const DataSave& save) {
         graph_.libraries[kLibrary] = kGameLibrary;
+        // Per record: the record, its pair, its key and its strings; plus the fixed objects.
+        size_t records = save.UserTracks.size() + (save.ContentTracks ? save.ContentTracks->size() : 0);
+        graph_.objects.reserve(4 * records + 16);
         int32_t root = NewId();
         graph_.rootId = root;
         auto info = MakeClass(kDataSave, kLibrary,
@@ -198,7 +201,7 @@ private:
             {"Comparer", SystemClass(ComparerName())},
             {"HashSize", Primitive(PrimitiveType::Int32)}};
         if (!map.empty()) members.emplace_back("KeyValuePairs", SystemClass(PairName(valueClass) + "[]"));
-        auto info = MakeClass(DictionaryName(valueClass), 0, std::move(members));
+        auto info = MakeClass(DictionaryName(valueClass), 0, members);
         auto count = static_cast<int32_t>(map.size());
         ClassObject dictionary{
             info, {Value::Int32(count), Comparer(), Value::Int32(HashSizeFor(map.size()))}, false};

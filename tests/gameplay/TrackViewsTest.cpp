@@ -185,3 +185,14 @@ TEST_F(TrackViews, HoopIsCollectedWithItsOwnType) {
     EXPECT_EQ(listener.collected, std::vector<BlockType>{BlockType::HOOP});
     EXPECT_EQ(session->CollectedOrbsCount, 1);
 }
+
+TEST_F(TrackViews, ACollectedPickUpDestroyedWithItsSceneLeavesNoColliderBehind) {
+    Engine::GameObject& orb = engine->Instantiate(*Lumenrun::TrackViews::Orb());
+    MakeHero({0, 0, 0});
+    engine.Step();
+    ASSERT_EQ(session->CollectedOrbsCount, 1);
+    ASSERT_FALSE(orb.GetComponent<Engine::BoxCollider>()->IsEnabled());
+    engine->Destroy(orb);
+    engine.Step(2);
+    EXPECT_EQ(engine->GetPhysics().ColliderCount(), 1u) << "only the hero's";
+}

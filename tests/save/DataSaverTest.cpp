@@ -176,3 +176,14 @@ TEST(FileUtilities, Operations) {
     EXPECT_FALSE(files.DeleteFile("abs/b", false));
     EXPECT_FALSE(files.DeleteFile("", false));
 }
+
+TEST(DataSaver, TheProcessInstanceIsTheInstalledOne) {
+    TestSupport::TempFolder folder;
+    DataSaver& installed = DataSaver::Install(folder.Path());
+    EXPECT_EQ(&DataSaver::Instance(), &installed);
+    auto save = std::make_shared<DataSave>();
+    DataSaver::Instance().Save(kPath, save);
+    EXPECT_TRUE(Engine::FileSystem::FileExists(folder / "game_data_v3_DataSave"));
+    EXPECT_EQ(DataSaver::Install(folder.Path()).Load<DataSave>(kPath) == save,
+              false);  // a new run remembers nothing
+}

@@ -18,6 +18,10 @@ void Collider::OnDisable() {
     GetContext().GetPhysics().Remove(*this);
 }
 
+void Collider::OnDestroy() {
+    GetContext().GetPhysics().Remove(*this);
+}
+
 Bounds BoxCollider::WorldBounds() const {
     const Transform& t = transform();
     const Vector3 center = t.TransformPoint(Center);

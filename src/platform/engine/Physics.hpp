@@ -49,6 +49,8 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+    // Leaves too: a component of a dying object may switch it on again in its OnDisable.
+    void OnDestroy() override;
 
 private:
     friend class Physics;

@@ -314,7 +314,8 @@ private:
                 v.uinteger = in_.U8();
                 break;
             case PrimitiveType::SByte:
-                v.integer = static_cast<int8_t>(in_.U8());
+                v.integer = in_.U8();
+                if (v.integer >= 128) v.integer -= 256;  // two's complement byte
                 break;
             case PrimitiveType::Char:
                 v.uinteger = in_.Char();

@@ -68,7 +68,10 @@ public:
 
 class Writer {
 public:
-    explicit Writer(const Graph& graph) : graph_(graph) {}
+    explicit Writer(const Graph& graph) : graph_(graph) {
+        ids_.reserve(graph.objects.size());
+        out_.bytes.reserve(64 * graph.objects.size() + 64);
+    }
 
     std::vector<uint8_t> Run() {
         const Object* root = graph_.Find(graph_.rootId);
@@ -126,12 +129,18 @@ private:
             (info.hasTypes && info.memberTypes.size() != info.memberNames.size())) {
             throw std::invalid_argument("member values do not match the class's members");
         }
-        std::pair<std::string, int32_t> key{info.name, info.libraryId};
-        auto known = metadata_.find(key);
-        if (known != metadata_.end()) {
+        // Objects usually share their ClassInfo; by name only when they do not.
+        std::optional<int32_t> metadata;
+        if (auto shared = metadataByInfo_.find(&info); shared != metadataByInfo_.end()) {
+            metadata = shared->second;
+        } else if (auto named = metadata_.find({info.name, info.libraryId}); named != metadata_.end()) {
+            metadata = named->second;
+            metadataByInfo_.emplace(&info, named->second);
+        }
+        if (metadata) {
             out_.Record(RecordType::ClassWithId);
             out_.I32(id);
-            out_.I32(known->second);
+            out_.I32(*metadata);
         } else {
             int32_t library = info.libraryId != 0 ? LibraryFor(info.libraryId) : 0;
             if (info.hasTypes) {
@@ -153,7 +162,8 @@ private:
                 for (const MemberType& t : info.memberTypes) WriteAdditionalInfo(t);
             }
             if (!system) out_.I32(library);
-            metadata_.emplace(std::move(key), id);
+            metadata_.emplace(std::make_pair(info.name, info.libraryId), id);
+            metadataByInfo_.emplace(&info, id);
         }
         if (!object.values.empty()) stack_.push_back(Frame{&object.values, &info, nullptr, 0});
     }
@@ -362,6 +372,7 @@ private:
     std::unordered_map<int32_t, int32_t> ids_;        // graph id -> written id
     std::unordered_map<int32_t, int32_t> libraries_;  // graph library id -> written id
     std::map<std::pair<std::string, int32_t>, int32_t> metadata_;
+    std::unordered_map<const ClassInfo*, int32_t> metadataByInfo_;
     std::deque<int32_t> queue_;
     std::vector<Frame> stack_;
 };
