@@ -209,7 +209,9 @@ TEST(DemoSynth, LimiterHoldsTheCeilingAndRenderingIsDeterministic) {
         const double t = beat * 0.5;
         score.notes.push_back(Note(t, 0.1, 9, 36, 127, 0));
         score.notes.push_back(Note(t + 0.25, 0.1, 9, 38, 127, 0));
-        for (uint8_t p : {36, 48, 60, 64, 67, 72}) score.notes.push_back(Note(t, 0.45, 1, p, 127, 81));
+        for (int layer = 0; layer < 4; ++layer) {
+            for (uint8_t p : {36, 48, 60, 64, 67, 72}) score.notes.push_back(Note(t, 0.45, 1, p, 127, 81));
+        }
     }
     score.seconds = 4;
     Lumenrun::Demo::RenderOptions options;

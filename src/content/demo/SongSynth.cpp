@@ -426,6 +426,20 @@ void Reverb(const Bus& send, Bus& out, float sampleRate) {
     }
 }
 
+// One-pole high-pass at about 20 Hz: the pulse waves' offset would waste the limiter's headroom.
+void RemoveDc(std::vector<float>& interleaved, float sampleRate) {
+    const float pole = 1.0f - kTwoPi * 20.0f / sampleRate;
+    for (int c = 0; c < 2; ++c) {
+        float previousIn = 0, previousOut = 0;
+        for (std::size_t i = static_cast<std::size_t>(c); i < interleaved.size(); i += 2) {
+            const float x = interleaved[i];
+            previousOut = x - previousIn + pole * previousOut;
+            previousIn = x;
+            interleaved[i] = previousOut;
+        }
+    }
+}
+
 // Look-ahead peak limiter on interleaved stereo: the gain reaches each peak's need before the
 // peak arrives (sliding minimum over the look-ahead, then a moving average of the same length),
 // and recovers with a smooth release.
@@ -501,6 +515,7 @@ RenderedAudio RenderScore(const Score& score, const RenderOptions& options) {
         audio.samples[2 * i] = kMaster * l;
         audio.samples[2 * i + 1] = kMaster * r;
     }
+    RemoveDc(audio.samples, sampleRate);
     Limit(audio.samples, options.ceiling, sampleRate);
     return audio;
 }

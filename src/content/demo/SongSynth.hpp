@@ -34,8 +34,8 @@ struct LevelStats {
 // 89-95 pads, the rest plucks; channel 10 (0-based 9) is the drum kit (36 kick, 38 snare,
 // 39 clap, 42 and 46 hi-hats, 45 tom, 49 crash). Kicks duck the other instruments; leads and
 // plucks feed a ping-pong echo of a dotted eighth; pads, leads and snares feed a reverb; a
-// look-ahead limiter keeps the sum under the ceiling. Deterministic: the same score renders the
-// same samples.
+// high-pass removes any offset and a look-ahead limiter keeps the sum under the ceiling.
+// Deterministic: the same score renders the same samples.
 RenderedAudio RenderScore(const Score& score, const RenderOptions& options = {});
 
 LevelStats MeasureLevels(const RenderedAudio& audio, double fromSeconds, double toSeconds);
