@@ -17,5 +17,7 @@ void RegisterSaveCommands(CLI::App& app);
 void RegisterCatalogueCommands(CLI::App& app);
 // `map read`, `level`, `usernotes`.
 void RegisterLevelCommands(CLI::App& app);
+// `bpm FILE`: the tempo a music file is imported with.
+void RegisterBpmCommands(CLI::App& app);
 
 }  // namespace Glowdash::Tool

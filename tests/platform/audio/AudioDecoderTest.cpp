@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, DecodeFormats,
 TEST(AudioDecoder, Mp3SeekIsSampleExact) {
     TestSupport::TempFolder dir;
     const auto path = (dir / "sweep.mp3").string();
-    std::vector<float> sweep(44100 * 4 * 2);
+    std::vector<float> sweep(size_t{44100} * 4 * 2);
     for (size_t i = 0; i < sweep.size() / 2; ++i) {
         const double t = static_cast<double>(i) / 44100;
         sweep[i * 2] = sweep[i * 2 + 1] =
@@ -73,13 +74,44 @@ TEST(AudioDecoder, Mp3SeekIsSampleExact) {
     const auto all = decoder.DecodeAll();
     for (int64_t target : {int64_t{44000}, int64_t{100000}, int64_t{1000}, int64_t{150000}, int64_t{60000}}) {
         decoder.Seek(target);
-        std::vector<float> chunk(2000 * 2);
+        std::vector<float> chunk(size_t{2000} * 2);
         ASSERT_EQ(decoder.Read(chunk), 2000);
         float worst = 0;
         for (size_t i = 0; i < chunk.size(); ++i)
             worst = std::max(worst, std::abs(chunk[i] - all[static_cast<size_t>(target * 2) + i]));
         EXPECT_EQ(worst, 0.0f) << "seek to " << target;
     }
+}
+
+// ReadFrames gives the very samples of a full decode from any offset, for streamed, unloaded and
+// in-memory clips alike, and stops at the end of the clip instead of wrapping.
+TEST(AudioDecoder, ReadFramesDecodesOnlyThePartAsked) {
+    TestSupport::TempFolder dir;
+    const auto path = (dir / "tone.mp3").string();
+    Engine::WriteAudioFile(path, AudioFileFormat::Mp3, 2, 44100, TestSupport::Tone(3.0, 440, 44100, 2, 0.5));
+    const auto all = Engine::AudioDecoder(Engine::AudioInput::File(path)).DecodeAll();
+    const auto total = static_cast<int64_t>(all.size() / 2);
+    const std::vector<std::shared_ptr<AudioClip>> clips{
+        AudioClip::Open("stream", Engine::AudioInput::File(path), AudioClipLoadType::Streaming),
+        AudioClip::Open("unloaded", Engine::AudioInput::File(path), AudioClipLoadType::DecompressOnLoad),
+        AudioClip::Create("memory", 2, 44100, all)};
+    for (const auto& clip : clips) {
+        for (int64_t offset : {int64_t{0}, int64_t{70001}, total - 5000}) {
+            std::vector<float> got;
+            const int64_t frames = clip->ReadFrames(offset, 40000, [&](std::span<const float> part) {
+                EXPECT_EQ(part.size() % 2, 0u);
+                got.insert(got.end(), part.begin(), part.end());
+            });
+            const int64_t expected = std::min<int64_t>(40000, total - offset);
+            ASSERT_EQ(frames, expected) << clip->name() << " at " << offset;
+            ASSERT_EQ(got.size(), static_cast<size_t>(expected * 2));
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin() + offset * 2))
+                << clip->name() << " at " << offset;
+        }
+        EXPECT_EQ(clip->ReadFrames(total + 10, 100, [](std::span<const float>) { FAIL(); }), 0)
+            << clip->name();
+    }
+    EXPECT_EQ(clips[1]->loadState(), Engine::AudioDataLoadState::Unloaded);
 }
 
 TEST(AudioDecoder, DecodesFromMemory) {
@@ -91,7 +123,7 @@ TEST(AudioDecoder, DecodesFromMemory) {
                                                         std::istreambuf_iterator<char>());
     auto clip = AudioClip::Open("mem", Engine::AudioInput::Memory(bytes), AudioClipLoadType::Streaming);
     EXPECT_EQ(clip->samples(), 44100);
-    std::vector<float> data(44100 * 2);
+    std::vector<float> data(size_t{44100} * 2);
     ASSERT_TRUE(clip->GetData(data, 0));
     EXPECT_NEAR(TestSupport::OnsetFrame(data, 2), 22050, 2);
 }
