@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/HeroSkins.hpp"
 #include "app/Launch.hpp"
 #include "app/TrackViews.hpp"
 #include "core/DataGameSession.hpp"
@@ -204,6 +205,9 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
         Autoplay* bot = autoplay ? &play.AddComponent<Autoplay>() : nullptr;
         auto& controller = play.AddComponent<GameController>();
         controller.soundEngine = ports.sound.get();
+        controller.SkinTemplate = [](const std::string& prefab) {
+            return Lumenrun::HeroSkins::ForPrefab(prefab);
+        };
         controller.mainCamera = &cameraObject.transform();
         controller.GetFieldOfView = [&camera] { return camera.GetFieldOfView(); };
         controller.SetFieldOfView = [&camera](float fov) { camera.SetFieldOfView(fov); };
