@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/HeroSkins.hpp"
+#include "app/LaneLook.hpp"
 #include "app/Launch.hpp"
 #include "app/TrackViews.hpp"
 #include "core/DataGameSession.hpp"
@@ -165,6 +166,26 @@ private:
     int32_t multiplierMax = 1;
 };
 
+// The track's view templates dressed with the lane's look (windowed runs).
+using Dress = void (Lumenrun::LaneLook::*)(Engine::GameObject&) const;
+std::shared_ptr<const Engine::Template> Dressed(std::shared_ptr<const Engine::Template> base,
+                                                std::shared_ptr<const Lumenrun::LaneLook> look, Dress dress) {
+    return std::make_shared<const Engine::Template>(base->Name(),
+                                                    [base, look, dress](Engine::GameObject& root) {
+                                                        base->Build(root);
+                                                        ((*look).*dress)(root);
+                                                    });
+}
+
+void AssignLooks(KelSpawner& spawner, Engine::Camera& camera) {
+    auto look = std::make_shared<const Lumenrun::LaneLook>(Lumenrun::LaneLook::Make());
+    spawner.PlatformPrefab = Dressed(spawner.PlatformPrefab, look, &Lumenrun::LaneLook::DressTile);
+    spawner.FakePlatformPrefab = Dressed(spawner.FakePlatformPrefab, look, &Lumenrun::LaneLook::DressTile);
+    spawner.OrbPrefab = Dressed(spawner.OrbPrefab, look, &Lumenrun::LaneLook::DressOrb);
+    spawner.HoopPrefab = Dressed(spawner.HoopPrefab, look, &Lumenrun::LaneLook::DressHoop);
+    look->DressCamera(camera);
+}
+
 }  // namespace
 
 void EnsurePlayServices(Engine::Context& context) {
@@ -202,6 +223,7 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
         ports.sound = std::make_unique<Lumenrun::SoundEnginePort>(sound);
         auto& spawner = play.AddComponent<KelSpawner>();
         Lumenrun::TrackViews::Assign(spawner, trackPoint);
+        if (!ctx.Headless()) AssignLooks(spawner, camera);
         Autoplay* bot = autoplay ? &play.AddComponent<Autoplay>() : nullptr;
         auto& controller = play.AddComponent<GameController>();
         controller.soundEngine = ports.sound.get();

@@ -128,7 +128,6 @@ private:
     Engine::Vector3 heroStartPosition;
     Engine::TweenHandle deathTween;
     float defaultCameraY = 0.0f;
-    float heightFactor = 0.0f;
     float jumpBegin = 0.0f;
     float jumpEnd = 0.0f;
     LevelBlockPtr previousLevelBlock;
