@@ -8,6 +8,8 @@
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Tween.hpp"
 #include "platform/render/Camera.hpp"
+#include "platform/ui/Graphic.hpp"
+#include "platform/ui/RectTransform.hpp"
 
 namespace Lumenrun {
 
@@ -19,6 +21,20 @@ constexpr double kFadeSeconds = 0.5;
 constexpr float kShakeOffset = 10.0f;
 constexpr double kShakeOuterSeconds = 0.375;
 constexpr double kShakeAcrossSeconds = 0.75;
+
+// The hint's x: its anchored position when it has a RectTransform, else its local position.
+float LineX(const Engine::UI::Image& line) {
+    if (const auto* rect = line.GetComponent<Engine::UI::RectTransform>()) return rect->AnchoredPosition.x;
+    return line.transform().LocalPosition().x;
+}
+
+void SetLineX(Engine::UI::Image& line, float x) {
+    if (auto* rect = line.GetComponent<Engine::UI::RectTransform>()) {
+        rect->AnchoredPosition.x = x;
+        return;
+    }
+    line.transform().SetLocalPosition(Common::Tools::ChangeX(line.transform().LocalPosition(), x));
+}
 
 }  // namespace
 
@@ -33,16 +49,16 @@ void InputController::Start() {
     densityScale = amplitude / static_cast<float>(std::max<int32_t>(cameraHalfWidth, 1));
 }
 
-void InputController::OnPointerDown(Engine::Vector2 screenPosition) {
+void InputController::OnPointerDown(Engine::PointerEventData& eventData) {
     if (!isLoaded || hero == nullptr) return;
     heroStartX = hero->Position().x;
-    startPosition = screenPosition;
+    startPosition = eventData.position;
     CheckStartGame();
 }
 
-void InputController::OnDrag(Engine::Vector2 screenPosition) {
+void InputController::OnDrag(Engine::PointerEventData& eventData) {
     if (!isLoaded || hero == nullptr) return;
-    ChangeX(screenPosition);
+    ChangeX(eventData.position);
 }
 
 void InputController::ChangeX(Engine::Vector2 position) {
@@ -62,12 +78,11 @@ void InputController::ShakeInputLine() {
     if (InputLine == nullptr) return;
     auto& tweens = GetContext().Tweens();
     Engine::GameObject* object = &InputLine->gameObject();
-    if (auto* image = dynamic_cast<Engine::IColorTarget*>(InputLine))
-        tweens.Fade(*image, fadeValue, kFadeSeconds).SetTarget(object);
+    tweens.Fade(*InputLine, fadeValue, kFadeSeconds).SetTarget(object);
 
-    Engine::Transform* line = &InputLine->transform();
-    auto getX = [line] { return line->LocalPosition().x; };
-    auto setX = [line](float x) { line->SetLocalPosition(Common::Tools::ChangeX(line->LocalPosition(), x)); };
+    Engine::UI::Image* line = InputLine;  // the tweens end with its object
+    auto getX = [line] { return LineX(*line); };
+    auto setX = [line](float x) { SetLineX(*line, x); };
     const float x = getX();
     auto move = [&](float to, double seconds) {
         return tweens.Float(getX, setX, to, seconds).SetEase(Engine::Ease::Linear);

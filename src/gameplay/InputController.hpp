@@ -1,6 +1,7 @@
 // The player's finger: relative steering of the hero and the first touch that starts the run.
 //
-// - Pointer positions are screen pixels, origin at the bottom-left corner, x to the right.
+// - It receives the interface's pointer-down and drag events (Engine::EventSystem) on the input
+//   surface it sits on; positions are screen pixels, origin at the bottom-left corner.
 // - Touches are ignored until the song is loaded (SignalTrackLoaded); 0.6 s after it the hint
 //   (`InputLine`) is shaken.
 // - A pointer-down remembers the hero's x and the finger's position; a drag puts the hero at
@@ -17,25 +18,29 @@
 #include "core/ReceiverComponent.hpp"
 #include "core/Signals.hpp"
 #include "platform/engine/Math.hpp"
+#include "platform/input/PointerEvents.hpp"
 
 namespace Engine {
-class IColorTarget;
 class Transform;
+namespace UI {
+class Image;
+}
 }  // namespace Engine
 
 namespace Lumenrun {
 
-class InputController : public ReceiverComponentOf<SignalTrackLoaded, SignalGame, SignalSecondChance> {
+class InputController : public ReceiverComponentOf<SignalTrackLoaded, SignalGame, SignalSecondChance>,
+                        public Engine::IPointerDownHandler,
+                        public Engine::IDragHandler {
 public:
-    // The steering hint: a component whose colour fades (an Engine::IColorTarget) and whose object
-    // moves sideways; its object's parent is the hint panel. May be null.
-    Engine::Component* InputLine = nullptr;
+    // The steering hint; its object's parent is the hint panel. May be null.
+    Engine::UI::Image* InputLine = nullptr;
     float Sensitivity = 1.0f;
     // Opacity the hint fades to when it is shaken.
     float fadeValue = 0.5f;
 
-    void OnPointerDown(Engine::Vector2 screenPosition);
-    void OnDrag(Engine::Vector2 screenPosition);
+    void OnPointerDown(Engine::PointerEventData& eventData) override;
+    void OnDrag(Engine::PointerEventData& eventData) override;
 
     bool IsLoaded() const { return isLoaded; }
     bool IsFirstTap() const { return isFirstTap; }

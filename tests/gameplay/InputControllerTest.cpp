@@ -6,21 +6,25 @@
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
 #include "gameplay/InputController.hpp"
-#include "platform/engine/Tween.hpp"
+#include "platform/input/EventSystem.hpp"
 #include "platform/render/Camera.hpp"
+#include "platform/ui/Graphic.hpp"
+#include "platform/ui/RectTransform.hpp"
 #include "support/Headless.hpp"
 
 namespace {
 
 using Lumenrun::InputController;
 
-// The hint image: a colour to fade.
-class HintImage : public Engine::Component, public Engine::IColorTarget {
-public:
-    Engine::Color GetColor() const override { return color; }
-    void SetColor(Engine::Color c) override { color = c; }
-    Engine::Color color{1, 1, 1, 1};
-};
+using Engine::UI::Image;
+using Engine::UI::RectTransform;
+
+// A pointer event at screen pixel (x, y), y up.
+Engine::PointerEventData At(float x, float y = 300) {
+    Engine::PointerEventData e;
+    e.position = {x, y};
+    return e;
+}
 
 class InputControllerTest : public ::testing::Test {
 protected:
@@ -38,12 +42,21 @@ protected:
         hero->SetTag("Hero");
         hero->transform().SetPosition({0, 1, 5});
 
-        panel = &engine->CreateGameObject("HintPanel");
-        auto& line = engine->CreateGameObject("InputLine", &panel->transform());
-        line.transform().SetLocalPosition({40, 0, 0});
-        hint = &line.AddComponent<HintImage>();
+        auto& canvas = engine->CreateGameObject("Canvas");
+        canvas.AddComponent<Engine::UI::Canvas>().ScaleWithScreenSize = false;
+        canvas.AddComponent<RectTransform>();
+        auto& surface = engine->CreateGameObject("InputSurface", &canvas.transform());
+        surface.AddComponent<RectTransform>().Stretch();
+        surface.AddComponent<Image>().color.a = 0;
+        input = &surface.AddComponent<InputController>();
 
-        input = &engine->CreateGameObject("InputSurface").AddComponent<InputController>();
+        panel = &engine->CreateGameObject("HintPanel", &canvas.transform());
+        panel->AddComponent<RectTransform>();
+        auto& line = engine->CreateGameObject("InputLine", &panel->transform());
+        line.AddComponent<RectTransform>().AnchoredPosition = {40, -200};
+        hint = &line.AddComponent<Image>();
+        hint->RaycastTarget = false;
+
         input->InputLine = hint;
         input->fadeValue = 0.3f;
         engine->Signals().Subscribe<Lumenrun::SignalStartGame>(this, [this](const auto&) { ++starts; });
@@ -54,28 +67,36 @@ protected:
         Common::InstanceBox::Clear();
     }
 
+    void Down(float x, float y) {
+        auto e = At(x, y);
+        input->OnPointerDown(e);
+    }
+    void Drag(float x, float y) {
+        auto e = At(x, y);
+        input->OnDrag(e);
+    }
     void Loaded() { engine->Signals().Send(Lumenrun::SignalTrackLoaded{}); }
     float HeroX() const { return hero->transform().Position().x; }
-    float HintX() const { return hint->transform().LocalPosition().x; }
+    float HintX() const { return hint->GetComponent<RectTransform>()->AnchoredPosition.x; }
 
     TestSupport::HeadlessEngine engine;
     std::shared_ptr<Lumenrun::GameSettings> settings;
     Engine::GameObject* hero = nullptr;
     Engine::GameObject* panel = nullptr;
-    HintImage* hint = nullptr;
+    Image* hint = nullptr;
     InputController* input = nullptr;
     int starts = 0;
 };
 
 TEST_F(InputControllerTest, TouchesBeforeTheSongIsLoadedAreIgnored) {
-    input->OnPointerDown({100, 500});
-    input->OnDrag({640, 500});
+    Down(100, 500);
+    Drag(640, 500);
     EXPECT_EQ(starts, 0);
     EXPECT_EQ(HeroX(), 0.0f);
     EXPECT_TRUE(panel->ActiveSelf());
 
     Loaded();
-    input->OnPointerDown({100, 500});
+    Down(100, 500);
     EXPECT_EQ(starts, 1);
     EXPECT_FALSE(panel->ActiveSelf());
 }
@@ -93,8 +114,8 @@ TEST_F(InputControllerTest, HalfTheScreenSteersByTheLanesHalfWidth) {
         SCOPED_TRACE(c.to - c.from);
         hero->transform().SetPosition({0, 1, 5});
         input->Sensitivity = c.sensitivity;
-        input->OnPointerDown({c.from, 300});
-        input->OnDrag({c.to, 1700});  // the vertical travel does not matter
+        Down(c.from, 300);
+        Drag(c.to, 1700);  // the vertical travel does not matter
         EXPECT_NEAR(HeroX(), c.x, 1e-5f);
         EXPECT_EQ(hero->transform().Position().y, 1.0f);
         EXPECT_EQ(hero->transform().Position().z, 5.0f);
@@ -103,33 +124,50 @@ TEST_F(InputControllerTest, HalfTheScreenSteersByTheLanesHalfWidth) {
 
 TEST_F(InputControllerTest, ANewTouchSteersOnFromTheHerosCurrentX) {
     Loaded();
-    input->OnPointerDown({100, 300});
-    input->OnDrag({640, 300});
+    Down(100, 300);
+    Drag(640, 300);
     EXPECT_NEAR(HeroX(), 3.1f, 1e-5f);
-    input->OnPointerDown({900, 300});  // lifted and put down elsewhere
+    Down(900, 300);  // lifted and put down elsewhere
     EXPECT_NEAR(HeroX(), 3.1f, 1e-5f);
-    input->OnDrag({630, 300});
+    Drag(630, 300);
     EXPECT_NEAR(HeroX(), 1.55f, 1e-5f);
 }
 
 TEST_F(InputControllerTest, OnlyTheFirstTouchOfAnAttemptStartsTheGame) {
     Loaded();
-    for (int i = 0; i < 3; ++i) input->OnPointerDown({100.0f * static_cast<float>(i), 300});
+    for (int i = 0; i < 3; ++i) Down(100.0f * static_cast<float>(i), 300);
     EXPECT_EQ(starts, 1);
     engine->Signals().Send(Lumenrun::SignalSecondChance{Lumenrun::SignalSecondChance::CODE_ASK});
-    input->OnPointerDown({100, 300});
+    Down(100, 300);
     EXPECT_EQ(starts, 1);
     engine->Signals().Send(Lumenrun::SignalSecondChance{Lumenrun::SignalSecondChance::CODE_CONTINUE});
-    input->OnPointerDown({100, 300});
-    input->OnPointerDown({200, 300});
+    Down(100, 300);
+    Down(200, 300);
     EXPECT_EQ(starts, 2);
+}
+
+TEST_F(InputControllerTest, TheEventSystemDeliversTouchesAndDragsOnTheSurface) {
+    Engine::EventSystem events(*engine);
+    Loaded();
+    events.Inject(Engine::InputEvent::Down({100, 1000}, 3));  // window pixels, y down
+    events.Inject(Engine::InputEvent::Move({370, 900}, 3));
+    events.Inject(Engine::InputEvent::Move({640, 800}, 3));
+    events.Dispatch();
+    EXPECT_EQ(starts, 1);
+    EXPECT_NEAR(HeroX(), 3.1f, 1e-5f);
+    events.Inject(Engine::InputEvent::Up({640, 800}, 3));
+    events.Inject(Engine::InputEvent::Down({500, 800}, 4));
+    events.Inject(Engine::InputEvent::Move({230, 800}, 4));
+    events.Dispatch();
+    EXPECT_EQ(starts, 1);
+    EXPECT_NEAR(HeroX(), 1.55f, 1e-5f);
 }
 
 TEST_F(InputControllerTest, TheHintShakesAfterLoadingAndGameOverHidesIt) {
     Loaded();
     engine.Step(4);  // 0.5 s: not yet
     EXPECT_EQ(HintX(), 40.0f);
-    EXPECT_EQ(hint->color.a, 1.0f);
+    EXPECT_EQ(hint->GetAlpha(), 1.0f);
     float lowest = 40, highest = 40;
     for (int i = 0; i < 24; ++i) {
         engine.Step();
@@ -139,7 +177,7 @@ TEST_F(InputControllerTest, TheHintShakesAfterLoadingAndGameOverHidesIt) {
     EXPECT_NEAR(lowest, 30.0f, 1e-4f);
     EXPECT_NEAR(highest, 50.0f, 1e-4f);
     EXPECT_NEAR(HintX(), 40.0f, 1e-4f);
-    EXPECT_FLOAT_EQ(hint->color.a, 0.3f);
+    EXPECT_FLOAT_EQ(hint->GetAlpha(), 0.3f);
 
     engine->Signals().Send(Lumenrun::SignalGame{Lumenrun::GameState::GAMEOVER});
     EXPECT_FALSE(hint->gameObject().ActiveSelf());
