@@ -10,6 +10,8 @@ namespace Glowdash::Tool {
 
 void RegisterMidiCommands(CLI::App& app);
 void RegisterContentCommands(CLI::App& app);
+// `content render` and `content map` for the demo songs; after RegisterContentCommands.
+void RegisterSongCommands(CLI::App& app);
 void RegisterAudioCommands(CLI::App& app);
 void RegisterSaveCommands(CLI::App& app);
 void RegisterCatalogueCommands(CLI::App& app);

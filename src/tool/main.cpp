@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     Glowdash::Tool::RegisterMidiCommands(app);
     Glowdash::Tool::RegisterContentCommands(app);
+    Glowdash::Tool::RegisterSongCommands(app);
     Glowdash::Tool::RegisterAudioCommands(app);
     Glowdash::Tool::RegisterSaveCommands(app);
     Glowdash::Tool::RegisterCatalogueCommands(app);
