@@ -17,6 +17,7 @@
 #include "core/Signals.hpp"
 #include "core/Tools.hpp"
 #include "gameplay/GameController.hpp"
+#include "gameplay/InputController.hpp"
 #include "gameplay/KelSpawner.hpp"
 #include "gameplay/Pool.hpp"
 #include "gameplay/SoundEngine.hpp"
@@ -24,6 +25,8 @@
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/render/Camera.hpp"
+#include "platform/ui/Graphic.hpp"
+#include "platform/ui/RectTransform.hpp"
 
 namespace Glowdash::App {
 
@@ -186,6 +189,33 @@ void AssignLooks(KelSpawner& spawner, Engine::Camera& camera) {
     look->DressCamera(camera);
 }
 
+// The player's input: a transparent full-screen surface taking the pointer, and the steering hint
+// (a line in a panel near the bottom) the first touch hides.
+void CreateInputSurface(Engine::Context& ctx) {
+    using namespace Engine::UI;
+    auto& canvasObject = ctx.CreateGameObject("InputCanvas");
+    auto& canvas = canvasObject.AddComponent<Canvas>();
+    canvas.ReferenceResolution = {1280, 720};
+    canvasObject.AddComponent<RectTransform>();
+
+    auto& surface = ctx.CreateGameObject("InputSurface", &canvasObject.transform());
+    surface.AddComponent<RectTransform>().Stretch();
+    surface.AddComponent<Image>().color = {0, 0, 0, 0};
+    auto& input = surface.AddComponent<Lumenrun::InputController>();
+
+    auto& panel = ctx.CreateGameObject("InputPanel", &surface.transform());
+    auto& panelRect = panel.AddComponent<RectTransform>();
+    panelRect.SetAnchors({0.5f, 0}, {0.5f, 0});
+    panelRect.AnchoredPosition = {0, 90};
+    panelRect.SizeDelta = {420, 12};
+    auto& line = ctx.CreateGameObject("InputLine", &panel.transform());
+    line.AddComponent<RectTransform>().Stretch();
+    auto& lineImage = line.AddComponent<Image>();
+    lineImage.color = {1, 1, 1, 0.8f};
+    lineImage.RaycastTarget = false;
+    input.InputLine = &lineImage;
+}
+
 }  // namespace
 
 void EnsurePlayServices(Engine::Context& context) {
@@ -241,6 +271,7 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
             bot->outcome = outcome;
             controller.OnRejected = [bot](const std::string& error) { bot->Reject(error); };
         } else {
+            CreateInputSurface(ctx);
             // Back to the menu, or to the start scene while there is no menu scene.
             controller.OnRejected = [&ctx](const std::string&) {
                 auto scenes = Lumenrun::Session::Instance().ScenesMap();

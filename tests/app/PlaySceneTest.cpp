@@ -14,10 +14,12 @@
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
+#include "gameplay/InputController.hpp"
 #include "platform/audio/AudioDecoder.hpp"
 #include "platform/audio/AudioTestSignals.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Resources.hpp"
+#include "platform/input/EventSystem.hpp"
 #include "save/DataSaver.hpp"
 #include "support/TempFolder.hpp"
 
@@ -135,3 +137,37 @@ TEST_F(PlaySceneTest, SongWithoutNoteMapIsRejected) {
 }
 
 }  // namespace
+
+// Without the bot, the player's touch starts the run and a drag steers the hero.
+TEST_F(PlaySceneTest, FirstTouchStartsTheRunAndDragSteersTheHero) {
+    Glowdash::App::RegisterPlayScene(*context);
+    Lumenrun::Session::Instance().SelectedSongId = "tone";
+    context->LoadScene(Glowdash::App::PlaySceneName());
+    context->Scenes().ApplyPending();
+    Engine::GameObject* surface = context->Find("InputCanvas/InputSurface");
+    ASSERT_NE(surface, nullptr);
+    auto* input = surface->GetComponent<Lumenrun::InputController>();
+    ASSERT_NE(input, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!input->IsLoaded() && std::chrono::steady_clock::now() < deadline) {
+        context->Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(input->IsLoaded());
+    Engine::Transform& hero = context->FindWithTag("Hero")->transform();
+    for (int i = 0; i < 30; ++i) context->Step();
+    const float zBefore = hero.Position().z;
+    EXPECT_FALSE(input->IsFirstTap());
+
+    Engine::EventSystem events(*context);
+    const Engine::Vector2 centre{640, 360};
+    events.Inject(Engine::InputEvent::Down(centre));
+    events.Inject(Engine::InputEvent::Move({centre.x + 64, centre.y}));
+    events.Dispatch();
+    EXPECT_TRUE(input->IsFirstTap());
+    EXPECT_NEAR(hero.Position().x, 64 * input->DensityScale(), 1e-4f);
+    EXPECT_GT(hero.Position().x, 0.0f);
+
+    for (int i = 0; i < 60; ++i) context->Step();
+    EXPECT_GT(hero.Position().z, zBefore) << "the run did not start";
+}
