@@ -149,7 +149,7 @@ void BM_ClockStrayOverThreeMinutes(benchmark::State& state) {
         Engine::AudioPlayer player(system);
         // Silence keeps the run fast; the mix path (rate, pitch group) is the game's.
         player.SetClip(
-            Engine::AudioClip::Create("song", 2, kRate, std::vector<float>(200 * kRate * 2, 0.0f)));
+            Engine::AudioClip::Create("song", 2, kRate, std::vector<float>(size_t{200} * kRate * 2, 0.0f)));
         player.SetPitch(rate);
         player.SetOutputAudioMixerGroup(mixer->FindMatchingGroups("Pitch Group")[0]);
         device.AdvanceTo(0.25);
@@ -203,7 +203,7 @@ void BM_SdlClockThreeMinutesRealtime(benchmark::State& state) {
         const auto group = mixer->FindMatchingGroups("Pitch Group")[0];
         Engine::AudioPlayer player(system);
         player.SetClip(
-            Engine::AudioClip::Create("song", 2, kRate, std::vector<float>(200 * kRate * 2, 0.0f)));
+            Engine::AudioClip::Create("song", 2, kRate, std::vector<float>(size_t{200} * kRate * 2, 0.0f)));
         player.SetPitch(rate);
         player.SetOutputAudioMixerGroup(group);
         double start = 0;

@@ -13,7 +13,7 @@ namespace {
 
 // Frames decoded and dropped before a seek target in a compressed stream: 16 mp3 frames cover the
 // bit reservoir; for Vorbis the same margin covers libsndfile's granule search landing early.
-constexpr int64_t kSeekPreroll = 16 * 1152;
+constexpr int64_t kSeekPreroll = int64_t{16} * 1152;
 constexpr int kMaxChannels = 16;
 constexpr int kMaxSampleRate = 768000;
 // Longer than any sound (about 290 days at 44.1 kHz): a header claiming more is damaged.

@@ -217,8 +217,8 @@ void AudioPlayer::RenderLocked(int frames, int64_t outputFrame, float* direct) {
         const float* a = &fetched_[index * 2];
         const float l = (a[0] + (a[2] - a[0]) * frac) * gain;
         const float r = (a[1] + (a[3] - a[1]) * frac) * gain;
-        out[i * 2] += l;
-        out[i * 2 + 1] += r;
+        out[static_cast<ptrdiff_t>(i) * 2] += l;
+        out[static_cast<ptrdiff_t>(i) * 2 + 1] += r;
         mono_[static_cast<size_t>(i)] = l;
     }
     history_.Push(mono_.data(), frames, 1);
@@ -257,11 +257,11 @@ void AudioPlayer::Fetch(int64_t start, int count) {
         }
         float* dst = &fetched_[static_cast<size_t>(done) * 2];
         if (channels_ == 1) {
-            for (int i = 0; i < n; ++i) dst[i * 2] = dst[i * 2 + 1] = src[i];
+            for (ptrdiff_t i = 0; i < n; ++i) dst[i * 2] = dst[i * 2 + 1] = src[i];
         } else {
-            for (int i = 0; i < n; ++i) {
-                dst[i * 2] = src[static_cast<ptrdiff_t>(i) * channels_];
-                dst[i * 2 + 1] = src[static_cast<ptrdiff_t>(i) * channels_ + 1];
+            for (ptrdiff_t i = 0; i < n; ++i) {
+                dst[i * 2] = src[i * channels_];
+                dst[i * 2 + 1] = src[i * channels_ + 1];
             }
         }
         done += n;

@@ -35,7 +35,7 @@ void SpectrumAnalyzer::Compute(std::span<const float> history, std::span<float> 
         plan->cfg = kiss_fftr_alloc(size, 0, nullptr, nullptr);
         if (plan->cfg == nullptr) throw std::runtime_error("Spectrum plan allocation failed");
         plan->input.resize(static_cast<size_t>(size));
-        plan->output.resize(static_cast<size_t>(size / 2 + 1));
+        plan->output.resize(static_cast<size_t>(size) / 2 + 1);
         plan_ = std::move(plan);
     }
     std::copy(history.end() - size, history.end(), plan_->input.begin());

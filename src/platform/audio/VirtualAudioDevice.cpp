@@ -31,7 +31,8 @@ void VirtualAudioDevice::Advance(double seconds) {
         const int n = static_cast<int>(std::min<int64_t>(frames, kChunkFrames));
         system_.Render(buffer_.data(), n);
         if (capture_)
-            captured_.insert(captured_.end(), buffer_.begin(), buffer_.begin() + n * AudioSystem::kChannels);
+            captured_.insert(captured_.end(), buffer_.begin(),
+                             buffer_.begin() + static_cast<ptrdiff_t>(n) * AudioSystem::kChannels);
         frames -= n;
     }
 }

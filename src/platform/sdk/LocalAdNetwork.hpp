@@ -73,7 +73,7 @@ public:
     virtual void Dismiss() = 0;
 };
 
-class LocalAdNetwork final : public IAdNetworkSdk {
+class LocalAdNetwork : public IAdNetworkSdk {
 public:
     LocalAdNetwork(AdNetworkSettings settings, std::function<double()> clock);
 

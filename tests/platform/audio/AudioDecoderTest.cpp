@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, DecodeFormats,
 TEST(AudioDecoder, Mp3SeekIsSampleExact) {
     TestSupport::TempFolder dir;
     const auto path = (dir / "sweep.mp3").string();
-    std::vector<float> sweep(44100 * 4 * 2);
+    std::vector<float> sweep(size_t{44100} * 4 * 2);
     for (size_t i = 0; i < sweep.size() / 2; ++i) {
         const double t = static_cast<double>(i) / 44100;
         sweep[i * 2] = sweep[i * 2 + 1] =
@@ -73,7 +73,7 @@ TEST(AudioDecoder, Mp3SeekIsSampleExact) {
     const auto all = decoder.DecodeAll();
     for (int64_t target : {int64_t{44000}, int64_t{100000}, int64_t{1000}, int64_t{150000}, int64_t{60000}}) {
         decoder.Seek(target);
-        std::vector<float> chunk(2000 * 2);
+        std::vector<float> chunk(size_t{2000} * 2);
         ASSERT_EQ(decoder.Read(chunk), 2000);
         float worst = 0;
         for (size_t i = 0; i < chunk.size(); ++i)
@@ -91,7 +91,7 @@ TEST(AudioDecoder, DecodesFromMemory) {
                                                         std::istreambuf_iterator<char>());
     auto clip = AudioClip::Open("mem", Engine::AudioInput::Memory(bytes), AudioClipLoadType::Streaming);
     EXPECT_EQ(clip->samples(), 44100);
-    std::vector<float> data(44100 * 2);
+    std::vector<float> data(size_t{44100} * 2);
     ASSERT_TRUE(clip->GetData(data, 0));
     EXPECT_NEAR(TestSupport::OnsetFrame(data, 2), 22050, 2);
 }

@@ -40,8 +40,8 @@ Engine::AudioClipPtr ClickTrack(double seconds, int rate = kRate) {
     for (int s = 0; s < static_cast<int>(seconds); ++s) {
         for (int i = 0; i < rate / 100; ++i) {
             const auto v = static_cast<float>(0.8 * std::sin(2 * std::numbers::pi * 440.0 * i / rate));
-            data[static_cast<size_t>((s * rate + i) * 2)] =
-                data[static_cast<size_t>((s * rate + i) * 2 + 1)] = v;
+            const auto frame = static_cast<size_t>(s) * static_cast<size_t>(rate) + static_cast<size_t>(i);
+            data[frame * 2] = data[frame * 2 + 1] = v;
         }
     }
     return AudioClip::Create("clicks", 2, rate, std::move(data));
