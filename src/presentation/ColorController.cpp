@@ -21,8 +21,8 @@ void ColorizeMaterial::UpdateColor() {
 void ColorController::Awake() {
     for (size_t i = 0; i < Materials.size(); ++i) {
         if (!Materials[i].Material)
-            Engine::Log::Error("ColorController \"" + gameObject().Name() + "\": material " + std::to_string(i) +
-                               " has no Material; it is skipped");
+            Engine::Log::Error("ColorController \"" + gameObject().Name() + "\": material " +
+                               std::to_string(i) + " has no Material; it is skipped");
     }
 }
 
