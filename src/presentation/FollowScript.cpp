@@ -6,7 +6,8 @@ namespace Lumenrun {
 
 void FollowScript::Start() {
     if (FollowObject == nullptr) {
-        Engine::Log::Warning("FollowScript \"" + gameObject().Name() + "\": no FollowObject; it stays in place");
+        Engine::Log::Warning("FollowScript \"" + gameObject().Name() +
+                             "\": no FollowObject; it stays in place");
         return;
     }
     dif = transform().Position() - FollowObject->Position();
