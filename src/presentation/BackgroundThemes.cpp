@@ -79,7 +79,8 @@ public:
         return shape;
     }
 
-    static void Move(GameObject& object, Vector3 degreesPerSecond, float bobHeight = 0, float bobSeconds = 4) {
+    static void Move(GameObject& object, Vector3 degreesPerSecond, float bobHeight = 0,
+                     float bobSeconds = 4) {
         auto& motion = object.AddComponent<ThemeMotion>();
         motion.DegreesPerSecond = degreesPerSecond;
         motion.BobHeight = bobHeight;
@@ -87,8 +88,8 @@ public:
     }
 
     // A hidden particle system listed among the theme's particle systems.
-    Engine::ParticleSystem& Particles(BackgroundConfig& config, const char* name, Vector3 position, Vector3 box,
-                                      std::shared_ptr<Material> material) {
+    Engine::ParticleSystem& Particles(BackgroundConfig& config, const char* name, Vector3 position,
+                                      Vector3 box, std::shared_ptr<Material> material) {
         GameObject& object = context_.CreateGameObject(name, &theme_->transform());
         object.transform().SetLocalPosition(position);
         auto& particles = object.AddComponent<Engine::ParticleSystem>();
@@ -135,7 +136,8 @@ void Triangles(ThemeBuilder& b) {
     BackgroundConfig& config = b.Begin(BackgroundType::TRIANGLES);
     auto shape = b.NewMaterial("Theme Triangles", {0.95f, 0.35f, 0.8f, 1}, BlendMode::Opaque, true,
                                {0.22f, 0.03f, 0.16f, 1});
-    auto edge = b.NewMaterial("Theme Triangles Glow", {1.0f, 0.45f, 0.85f, 0.55f}, BlendMode::Additive, false);
+    auto edge =
+        b.NewMaterial("Theme Triangles Glow", {1.0f, 0.45f, 0.85f, 0.55f}, BlendMode::Additive, false);
     auto prism = Mesh::Prism(1.0f, 0.35f, 3);
     GameObject& group = b.Group(config, "Triangles");
     Scatter s(11);
@@ -173,8 +175,8 @@ void WhiteSphere(ThemeBuilder& b) {
         const float a = static_cast<float>(i) / 7.0f * kTwoPi;
         const float r = s.Range(11.0f, 16.0f);
         const float size = s.Range(0.7f, 1.6f);
-        GameObject& m = b.Shape(group, moon, white, {std::cos(a) * r, 15 + std::sin(a) * r * 0.6f, 74},
-                                {}, {size, size, size});
+        GameObject& m = b.Shape(group, moon, white, {std::cos(a) * r, 15 + std::sin(a) * r * 0.6f, 74}, {},
+                                {size, size, size});
         m.AddComponent<Engine::GlowRenderer>(halo, size * 5);
         ThemeBuilder::Move(m, {}, s.Range(0.5f, 1.5f), s.Range(3, 7));
     }
@@ -218,7 +220,8 @@ void Snowflakes(ThemeBuilder& b) {
 
 void Walls(ThemeBuilder& b) {
     BackgroundConfig& config = b.Begin(BackgroundType::WALLS);
-    auto wall = b.NewMaterial("Theme Walls", {0.28f, 0.45f, 1.0f, 1}, BlendMode::Opaque, true, {0.04f, 0.08f, 0.3f, 1});
+    auto wall = b.NewMaterial("Theme Walls", {0.28f, 0.45f, 1.0f, 1}, BlendMode::Opaque, true,
+                              {0.04f, 0.08f, 0.3f, 1});
     auto edge = b.NewMaterial("Theme Wall Edges", {0.3f, 0.95f, 1.0f, 0.9f}, BlendMode::Additive, false);
     auto box = Mesh::Box({1, 1, 1});
     GameObject& group = b.Group(config, "Walls");
@@ -230,7 +233,8 @@ void Walls(ThemeBuilder& b) {
             const float h = s.Range(4.0f, 15.0f);
             b.Shape(group, box, wall, {x, h * 0.5f - 1.5f, z}, {}, {2.4f, h, 3.6f});
             b.Shape(group, box, edge, {x, h - 1.4f, z}, {}, {2.6f, 0.2f, 3.8f});
-            if (row % 3 == 0) b.Shape(group, box, edge, {x * 0.93f, h * 0.5f - 1.5f, z - 2.0f}, {}, {0.15f, h, 0.15f});
+            if (row % 3 == 0)
+                b.Shape(group, box, edge, {x * 0.93f, h * 0.5f - 1.5f, z - 2.0f}, {}, {0.15f, h, 0.15f});
         }
     }
     auto ember = b.NewMaterial("Theme Embers", {1.0f, 0.55f, 0.2f, 0.9f}, BlendMode::Additive, false);
@@ -247,8 +251,10 @@ void Walls(ThemeBuilder& b) {
 
 void Donuts(ThemeBuilder& b) {
     BackgroundConfig& config = b.Begin(BackgroundType::DONUTS);
-    auto dough = b.NewMaterial("Theme Donuts", {1.0f, 0.7f, 0.3f, 1}, BlendMode::Opaque, true, {0.25f, 0.12f, 0.02f, 1});
-    auto glaze = b.NewMaterial("Theme Glaze", {1.0f, 0.5f, 0.7f, 1}, BlendMode::Opaque, true, {0.2f, 0.05f, 0.1f, 1});
+    auto dough = b.NewMaterial("Theme Donuts", {1.0f, 0.7f, 0.3f, 1}, BlendMode::Opaque, true,
+                               {0.25f, 0.12f, 0.02f, 1});
+    auto glaze =
+        b.NewMaterial("Theme Glaze", {1.0f, 0.5f, 0.7f, 1}, BlendMode::Opaque, true, {0.2f, 0.05f, 0.1f, 1});
     auto ring = Mesh::Torus(1.0f, 0.36f, 20, 9);
     GameObject& group = b.Group(config, "Donuts");
     Scatter s(53);
@@ -286,7 +292,8 @@ void SpectrumBars(SpectrumEqualizer& eq, Engine::Template bar, int columns, floa
 void StandardEq(ThemeBuilder& b) {
     BackgroundConfig& config = b.Begin(BackgroundType::STANDARD_EQ);
     auto bars = b.NewMaterial("Theme Bars", {0.3f, 1.0f, 0.55f, 0.95f}, BlendMode::Additive, false);
-    auto side = b.NewMaterial("Theme Side Bars", {0.2f, 0.7f, 1.0f, 1}, BlendMode::Opaque, true, {0.05f, 0.2f, 0.35f, 1});
+    auto side = b.NewMaterial("Theme Side Bars", {0.2f, 0.7f, 1.0f, 1}, BlendMode::Opaque, true,
+                              {0.05f, 0.2f, 0.35f, 1});
     auto& front = b.Equalizer<EqualizerStandart>(config, "Equalizer Front", {0, -1.5f, 78}, {});
     SpectrumBars(front, ThemeBuilder::Bar("Bar", 1.0f, bars), 48, 72, 0.3f);
     for (float x : {-11.0f, 11.0f}) {

@@ -31,7 +31,7 @@ namespace Lumenrun {
 class ThemeMotion : public Engine::Component {
 public:
     Engine::Vector3 DegreesPerSecond{};
-    float BobHeight = 0.0f;  // up and down by this much
+    float BobHeight = 0.0f;   // up and down by this much
     float BobSeconds = 4.0f;  // one bob
 
 protected:
