@@ -166,16 +166,16 @@ void WhiteSphere(ThemeBuilder& b) {
     auto white = b.NewMaterial("Theme Sphere", {0.97f, 0.97f, 1.0f, 1}, BlendMode::Opaque, false);
     auto halo = b.NewMaterial("Theme Sphere Halo", {0.9f, 0.95f, 1.0f, 0.65f}, BlendMode::Additive, false);
     GameObject& group = b.Group(config, "Sphere");
-    GameObject& sphere = b.Shape(group, Mesh::Sphere(7.5f, 18, 28), white, {0, 15, 78});
-    sphere.AddComponent<Engine::GlowRenderer>(halo, 34.0f);
+    GameObject& sphere = b.Shape(group, Mesh::Sphere(9.0f, 18, 28), white, {0, 15, 70});
+    sphere.AddComponent<Engine::GlowRenderer>(halo, 40.0f);
     ThemeBuilder::Move(sphere, {0, 0, 0}, 0.8f, 8);
     auto moon = Mesh::Sphere(1.0f, 8, 12);
     Scatter s(23);
     for (int i = 0; i < 7; ++i) {
         const float a = static_cast<float>(i) / 7.0f * kTwoPi;
-        const float r = s.Range(11.0f, 16.0f);
+        const float r = s.Range(13.0f, 19.0f);
         const float size = s.Range(0.7f, 1.6f);
-        GameObject& m = b.Shape(group, moon, white, {std::cos(a) * r, 15 + std::sin(a) * r * 0.6f, 74}, {},
+        GameObject& m = b.Shape(group, moon, white, {std::cos(a) * r, 15 + std::sin(a) * r * 0.6f, 64}, {},
                                 {size, size, size});
         m.AddComponent<Engine::GlowRenderer>(halo, size * 5);
         ThemeBuilder::Move(m, {}, s.Range(0.5f, 1.5f), s.Range(3, 7));
@@ -265,8 +265,8 @@ void Donuts(ThemeBuilder& b) {
                                 {s.Range(0, 90), s.Range(0, 90), 0}, {size, size, size});
         ThemeBuilder::Move(d, {s.Range(20, 60), s.Range(15, 45), 0}, s.Range(0.3f, 1.0f), s.Range(3, 6));
     }
-    auto halo = b.NewMaterial("Theme Great Ring", {1.0f, 0.75f, 0.35f, 0.7f}, BlendMode::Additive, false);
-    GameObject& great = b.Shape(group, Mesh::Torus(15.0f, 0.55f, 56, 8), halo, {0, 5, 84});
+    auto halo = b.NewMaterial("Theme Great Ring", {1.0f, 0.8f, 0.4f, 1.0f}, BlendMode::Additive, false);
+    GameObject& great = b.Shape(group, Mesh::Torus(14.0f, 0.7f, 56, 8), halo, {0, 6, 66});
     ThemeBuilder::Move(great, {0, 0, 12});
     auto crumb = b.NewMaterial("Theme Crumbs", {1.0f, 0.85f, 0.5f, 0.7f}, BlendMode::Additive, false);
     auto& crumbs = b.Particles(config, "Crumbs", {0, 6, 50}, {40, 14, 70}, crumb);
@@ -294,17 +294,20 @@ void StandardEq(ThemeBuilder& b) {
     auto bars = b.NewMaterial("Theme Bars", {0.3f, 1.0f, 0.55f, 0.95f}, BlendMode::Additive, false);
     auto side = b.NewMaterial("Theme Side Bars", {0.2f, 0.7f, 1.0f, 1}, BlendMode::Opaque, true,
                               {0.05f, 0.2f, 0.35f, 1});
-    auto& front = b.Equalizer<EqualizerStandart>(config, "Equalizer Front", {0, -1.5f, 78}, {});
-    SpectrumBars(front, ThemeBuilder::Bar("Bar", 1.0f, bars), 48, 72, 0.3f);
-    for (float x : {-11.0f, 11.0f}) {
+    auto& front = b.Equalizer<EqualizerStandart>(config, "Equalizer Front", {0, -2, 58}, {});
+    SpectrumBars(front, ThemeBuilder::Bar("Bar", 1.0f, bars), 32, 64, 0.5f);
+    front.MaxHeightMax = 18;
+    for (float x : {-12.0f, 12.0f}) {
         auto& row = b.Equalizer<EqualizerStandart>(config, x < 0 ? "Equalizer Left" : "Equalizer Right",
-                                                   {x, -1.5f, 46}, {0, -90, 0});
-        SpectrumBars(row, ThemeBuilder::Bar("Bar", 1.0f, side), 40, 84, 0.3f);
+                                                   {x, -1.5f, 52}, {0, -90, 0});
+        SpectrumBars(row, ThemeBuilder::Bar("Bar", 1.0f, side), 32, 76, 0.3f);
+        row.MaxHeightMax = 7;
     }
     auto rail = b.NewMaterial("Theme Rails", {0.3f, 1.0f, 0.6f, 0.8f}, BlendMode::Additive, false);
     GameObject& rails = b.Group(config, "Rails");
     auto box = Mesh::Box({1, 1, 1});
-    for (float x : {-9.6f, 9.6f}) b.Shape(rails, box, rail, {x, -1.4f, 46}, {}, {0.12f, 0.12f, 88});
+    for (float x : {-10.6f, 10.6f}) b.Shape(rails, box, rail, {x, -1.4f, 52}, {}, {0.12f, 0.12f, 80});
+    b.Shape(rails, box, rail, {0, -1.9f, 57}, {}, {66, 0.12f, 0.12f});
     auto glow = b.NewMaterial("Theme Pulse", {0.4f, 1.0f, 0.7f, 0.7f}, BlendMode::Additive, false);
     auto& pulse = b.Particles(config, "Pulse", {0, 0, 45}, {26, 2, 84}, glow);
     pulse.Direction = {0, 1, 0};
@@ -318,21 +321,32 @@ void StandardEq(ThemeBuilder& b) {
 void CircleEq(ThemeBuilder& b) {
     BackgroundConfig& config = b.Begin(BackgroundType::CIRCLE_EQ);
     auto bars = b.NewMaterial("Theme Ring", {1.0f, 0.45f, 0.3f, 1}, BlendMode::Opaque, false);
-    auto& ring = b.Equalizer<EqualizerScript>(config, "Equalizer Ring", {0, 7, 80}, {});
-    SpectrumBars(ring, ThemeBuilder::Bar("Bar", 0.7f, bars), 64, 25, 0.4f);
-    ring.circleRadius = 10.0f;
-    auto core = b.NewMaterial("Theme Core", {1.0f, 0.6f, 0.35f, 0.9f}, BlendMode::Additive, false);
+    auto& ring = b.Equalizer<EqualizerScript>(config, "Equalizer Ring", {0, 6.5f, 50}, {});
+    SpectrumBars(ring, ThemeBuilder::Bar("Bar", 1.0f, bars), 48, 25, 0.6f);
+    ring.circleRadius = 11.0f;
+    ring.MaxHeightMax = 9;
+    auto inner = b.NewMaterial("Theme Inner Ring", {1.0f, 0.6f, 0.4f, 0.8f}, BlendMode::Additive, false);
     GameObject& centre = b.Group(config, "Core");
-    GameObject& sun = b.Shape(centre, Mesh::Sphere(1.6f, 10, 16), core, {0, 7, 80});
-    sun.AddComponent<Engine::GlowRenderer>(core, 16.0f);
-    auto streak = b.NewMaterial("Theme Tunnel", {1.0f, 0.7f, 0.5f, 0.8f}, BlendMode::Additive, false);
-    auto& tunnel = b.Particles(config, "Tunnel", {0, 7, 80}, {3, 3, 2}, streak);
+    GameObject& hoop = b.Shape(centre, Mesh::Torus(10.4f, 0.2f, 64, 6), inner, {0, 6.5f, 50});
+    ThemeBuilder::Move(hoop, {0, 0, -20});
+    auto tunnelRing =
+        b.NewMaterial("Theme Tunnel Rings", {1.0f, 0.35f, 0.45f, 0.7f}, BlendMode::Additive, false);
+    for (int i = 0; i < 3; ++i) {
+        GameObject& frame = b.Shape(centre, Mesh::Torus(9.0f, 0.25f, 8, 4), tunnelRing,
+                                    {0, 4, 14.0f + 12.0f * static_cast<float>(i)}, {0, 0, 22.5f});
+        ThemeBuilder::Move(frame, {0, 0, i % 2 == 0 ? 15.0f : -15.0f});
+    }
+    auto core = b.NewMaterial("Theme Core", {1.0f, 0.6f, 0.35f, 0.9f}, BlendMode::Additive, false);
+    GameObject& sun = b.Shape(centre, Mesh::Sphere(1.8f, 10, 16), core, {0, 6.5f, 50});
+    sun.AddComponent<Engine::GlowRenderer>(core, 18.0f);
+    auto streak = b.NewMaterial("Theme Tunnel", {1.0f, 0.7f, 0.5f, 0.9f}, BlendMode::Additive, false);
+    auto& tunnel = b.Particles(config, "Tunnel", {0, 6.5f, 50}, {3, 3, 2}, streak);
     tunnel.Direction = {0, 0, -1};
-    tunnel.DirectionSpread = 0.45f;
-    tunnel.StartSpeed = 14;
+    tunnel.DirectionSpread = 0.35f;
+    tunnel.StartSpeed = 12;
     tunnel.StartLifetime = 5;
-    tunnel.StartSize = 0.22f;
-    tunnel.RateOverTime = 60;
+    tunnel.StartSize = 0.35f;
+    tunnel.RateOverTime = 70;
     tunnel.MaxParticles = 400;
 }
 

@@ -7,7 +7,8 @@
 //   WALLS         rows of tall pillars along both sides of the lane, rising embers
 //   DONUTS        tumbling rings on both sides and a great ring framing the lane ahead
 //   STANDARD_EQ   rows of equalizer bars ahead and along both sides
-//   CIRCLE_EQ     a ring of equalizer bars around the lane's vanishing point, a glow at its centre
+//   CIRCLE_EQ     a ring of equalizer bars around the lane's vanishing point, a glow at its
+//                 centre, turning octagonal frames around the lane
 //
 // Every theme's objects, equalizers and particle systems start hidden; `FXController` shows the
 // song's theme. Placement is the same on every build (fixed seeds; the engine's random generator
