@@ -15,5 +15,7 @@ void RegisterSaveCommands(CLI::App& app);
 void RegisterCatalogueCommands(CLI::App& app);
 // `map read`, `level`, `usernotes`.
 void RegisterLevelCommands(CLI::App& app);
+// `background render`.
+void RegisterBackgroundCommands(CLI::App& app);
 
 }  // namespace Glowdash::Tool

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     Glowdash::Tool::RegisterSaveCommands(app);
     Glowdash::Tool::RegisterCatalogueCommands(app);
     Glowdash::Tool::RegisterLevelCommands(app);
+    Glowdash::Tool::RegisterBackgroundCommands(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
