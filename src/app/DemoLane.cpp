@@ -1,7 +1,9 @@
 #include "app/DemoLane.hpp"
+#include "app/LaneLook.hpp"
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/render/Camera.hpp"
@@ -10,6 +12,8 @@
 #include "platform/render/Mesh.hpp"
 #include "platform/render/MeshRenderer.hpp"
 #include "platform/render/ParticleSystem.hpp"
+#include "platform/ui/Graphic.hpp"
+#include "platform/ui/RectTransform.hpp"
 
 namespace Lumenrun {
 
@@ -28,10 +32,7 @@ float LaneX(int index) {
     return 1.9f * std::sin(static_cast<float>(index) * 0.55f) * std::cos(static_cast<float>(index) * 0.17f);
 }
 
-struct Look {
-    std::shared_ptr<Engine::Material> tile, rail, hero, heroGlow, orb, orbGlow, hoop, shape, sky, dust,
-        streak;
-};
+using Look = LaneLook;
 
 // Drifts the hue of the shared materials, like the play scene's colour controller.
 class DemoHueDrift : public Engine::Component {
@@ -69,6 +70,8 @@ class DemoRunner : public Engine::Component {
 public:
     Engine::Transform* hero = nullptr;
     Engine::Transform* follower = nullptr;  // camera rig and effects, follow on z
+    Engine::UI::Text* score = nullptr;
+    Engine::UI::Image* progress = nullptr;
 
 protected:
     void Update() override {
@@ -81,6 +84,8 @@ protected:
         float y = 0.35f + HopHeight * 4 * f * (1 - f);
         if (hero != nullptr) hero->SetPosition({x, y, z});
         if (follower != nullptr) follower->SetPosition({x * 0.35f, 0, z});
+        if (score != nullptr) score->SetText(std::to_string(i * 10));
+        if (progress != nullptr) progress->SetFillAmount(static_cast<float>(i % TileCount) / TileCount);
     }
 
 private:
@@ -103,37 +108,58 @@ private:
     Vector3 angle_{};
 };
 
-Look MakeLook() {
-    using Engine::BlendMode;
-    using Engine::Material;
-    Look l;
-    l.tile = Material::Create("Tile", {0.55f, 0.9f, 1.0f, 1});
-    l.tile->SetColor(Material::EmissionProperty, {0.05f, 0.25f, 0.35f, 1});
-    l.rail = Material::Create("Rail", {0.3f, 0.8f, 1.0f, 0.9f}, BlendMode::Additive);
-    l.hero = Material::Create("Hero", {1.0f, 0.97f, 0.9f, 1});
-    l.hero->SetColor(Material::EmissionProperty, {0.35f, 0.3f, 0.25f, 1});
-    l.heroGlow = Material::Create("HeroGlow", {1.0f, 0.8f, 0.55f, 0.9f}, BlendMode::Additive);
-    l.orb = Material::Create("Orb", {1.0f, 0.85f, 0.3f, 1});
-    l.orb->SetColor(Material::EmissionProperty, {0.5f, 0.35f, 0.05f, 1});
-    l.orbGlow = Material::Create("OrbGlow", {1.0f, 0.7f, 0.2f, 0.8f}, BlendMode::Additive);
-    l.hoop = Material::Create("Hoop", {0.4f, 1.0f, 0.6f, 1}, BlendMode::Additive);
-    l.shape = Material::Create("Shape", {0.9f, 0.4f, 0.9f, 1});
-    l.shape->SetColor(Material::EmissionProperty, {0.12f, 0.02f, 0.15f, 1});
-    l.sky = std::make_shared<Material>("Sky");
-    l.dust = Material::Create("Dust", {1.0f, 0.8f, 1.0f, 0.8f}, BlendMode::Additive);
-    l.streak = Material::Create("Streak", {0.8f, 0.9f, 1.0f, 0.7f}, BlendMode::Additive);
-    return l;
+Engine::UI::RectTransform& Widget(Engine::Context& ctx, const char* name, Engine::Transform& parent,
+                                  Engine::Vector2 anchor, Engine::Vector2 position, Engine::Vector2 size) {
+    auto& o = ctx.CreateGameObject(name, &parent);
+    auto& r = o.AddComponent<Engine::UI::RectTransform>();
+    r.SetAnchors(anchor, anchor);
+    r.Pivot = anchor;
+    r.AnchoredPosition = position;
+    r.SizeDelta = size;
+    return r;
+}
+
+// The run's interface: score, the perfect label, the song's progress and a pause button.
+void BuildHud(Engine::Context& ctx, Engine::Transform& parent, DemoRunner& runner) {
+    using namespace Engine::UI;
+    auto& canvasObject = ctx.CreateGameObject("Canvas", &parent);
+    auto& canvas = canvasObject.AddComponent<Canvas>();
+    canvas.ReferenceResolution = {1280, 720};
+    canvasObject.AddComponent<RectTransform>();
+    Engine::Transform& c = canvasObject.transform();
+
+    auto& track = Widget(ctx, "ProgressBack", c, {0.5f, 1}, {0, -24}, {520, 10});
+    track.gameObject().AddComponent<Image>().color = {1, 1, 1, 0.18f};
+    auto& bar = Widget(ctx, "Progress", track.transform(), {0, 0.5f}, {0, 0}, {520, 10});
+    auto& fill = bar.gameObject().AddComponent<Image>();
+    fill.color = {1, 0.85f, 0.4f, 1};
+    fill.Type = ImageType::Filled;
+    runner.progress = &fill;
+
+    auto& score = Widget(ctx, "Score", c, {0.5f, 1}, {0, -44}, {400, 90});
+    auto& scoreText = score.gameObject().AddComponent<Text>("0", 72);
+    scoreText.Bold = true;
+    runner.score = &scoreText;
+    auto& perfect = Widget(ctx, "Perfect", c, {0.5f, 1}, {0, -132}, {400, 40});
+    auto& perfectText = perfect.gameObject().AddComponent<Text>("PERFECT  x3", 30);
+    perfectText.color = {1, 0.8f, 0.35f, 1};
+
+    auto& pause = Widget(ctx, "Pause", c, {1, 1}, {-24, -24}, {56, 56});
+    auto& pauseImage = pause.gameObject().AddComponent<Image>();
+    pauseImage.sprite = Sprite::Circle(96);
+    pauseImage.color = {1, 1, 1, 0.22f};
+    for (float dx : {-8.0f, 8.0f}) {
+        auto& barPart = Widget(ctx, "PauseBar", pause.transform(), {0.5f, 0.5f}, {dx, 0}, {7, 22});
+        barPart.gameObject().AddComponent<Image>().color = {1, 1, 1, 0.9f};
+    }
+
+    auto& hint = Widget(ctx, "Hint", c, {0.5f, 0}, {0, 36}, {700, 40});
+    auto& hintText = hint.gameObject().AddComponent<Text>("drag left and right to steer", 26);
+    hintText.color = {1, 1, 1, 0.55f};
 }
 
 void BuildScene(Engine::Context& ctx) {
-    Look look = MakeLook();
-    auto tileMesh = Engine::Mesh::Tile(1.5f, 0.18f, 1.5f, {0.25f, 0.35f, 0.55f, 1});
-    auto railMesh = Engine::Mesh::Box({0.07f, 0.02f, TileStep * 0.3f});
-    auto heroMesh = Engine::Mesh::Sphere(0.35f, 10, 14);
-    auto orbMesh = Engine::Mesh::Sphere(0.17f, 5, 8);
-    auto hoopMesh = Engine::Mesh::Torus(1.1f, 0.07f, 24, 5);
-    auto prismMesh = Engine::Mesh::Prism(2.2f, 0.6f, 3);
-    auto donutMesh = Engine::Mesh::Torus(2.0f, 0.55f, 18, 8);
+    Look look = LaneLook::Make();
 
     auto& root = ctx.CreateGameObject("DemoLane");
     root.AddComponent<DemoHueDrift>(look);
@@ -144,23 +170,22 @@ void BuildScene(Engine::Context& ctx) {
         float z = static_cast<float>(i) * TileStep;
         auto& tile = ctx.CreateGameObject("Tile", &lane.transform());
         tile.transform().SetPosition({LaneX(i), 0, z});
-        tile.AddComponent<Engine::MeshRenderer>(tileMesh, look.tile);
+        look.DressTile(tile);
         for (float side : {-3.4f, 3.4f})
             for (float dash : {0.25f, 0.75f}) {
                 auto& rail = ctx.CreateGameObject("Rail", &lane.transform());
                 rail.transform().SetPosition({side, -0.3f, z + TileStep * dash});
-                rail.AddComponent<Engine::MeshRenderer>(railMesh, look.rail);
+                rail.AddComponent<Engine::MeshRenderer>(look.railMesh, look.rail);
             }
         if (i % 3 == 1) {
             auto& orb = ctx.CreateGameObject("Orb", &lane.transform());
             orb.transform().SetPosition({(LaneX(i) + LaneX(i + 1)) * 0.5f, 1.3f, z + TileStep * 0.5f});
-            orb.AddComponent<Engine::MeshRenderer>(orbMesh, look.orb);
-            orb.AddComponent<Engine::GlowRenderer>(look.orbGlow, 0.9f);
+            look.DressOrb(orb);
         }
         if (i % 12 == 6) {
             auto& hoop = ctx.CreateGameObject("Hoop", &lane.transform());
             hoop.transform().SetPosition({LaneX(i), 1.2f, z + TileStep * 0.5f});
-            hoop.AddComponent<Engine::MeshRenderer>(hoopMesh, look.hoop);
+            look.DressHoop(hoop);
         }
         // Background shapes far to the sides.
         if (i % 4 == 0) {
@@ -168,15 +193,14 @@ void BuildScene(Engine::Context& ctx) {
             auto& shape = ctx.CreateGameObject("Shape", &lane.transform());
             shape.transform().SetPosition({left ? -11.0f : 11.0f, 3.5f + static_cast<float>(i % 7), z + 6});
             bool donut = (i / 8) % 2 == 0;
-            shape.AddComponent<Engine::MeshRenderer>(donut ? donutMesh : prismMesh, look.shape);
+            shape.AddComponent<Engine::MeshRenderer>(donut ? look.donutMesh : look.prismMesh, look.shape);
             shape.AddComponent<DemoSpin>(Vector3{donut ? 35.0f : 0.0f, 20.0f, donut ? 0.0f : 40.0f});
         }
     }
 
     auto& hero = ctx.CreateGameObject("Hero", &root.transform());
     hero.SetTag("Hero");
-    hero.AddComponent<Engine::MeshRenderer>(heroMesh, look.hero);
-    hero.AddComponent<Engine::GlowRenderer>(look.heroGlow, 1.6f);
+    look.DressHero(hero);
 
     // Everything that travels with the hero: camera, particles.
     auto& rig = ctx.CreateGameObject("Rig", &root.transform());
@@ -185,10 +209,7 @@ void BuildScene(Engine::Context& ctx) {
     cam.transform().SetLocalPosition({0, 3.6f, -6.5f});
     cam.transform().SetLocalEulerAngles({17, 0, 0});
     auto& camera = cam.AddComponent<Engine::Camera>();
-    camera.FieldOfView = 62;
-    camera.SkyMaterial = look.sky;
-    camera.FadeStart = 35;
-    camera.FadeEnd = 95;
+    look.DressCamera(camera);
 
     auto& dust = ctx.CreateGameObject("PerfectParticles", &rig.transform());
     dust.transform().SetLocalPosition({0, 1.5f, 25});
@@ -222,9 +243,14 @@ void BuildScene(Engine::Context& ctx) {
     auto& runner = root.AddComponent<DemoRunner>();
     runner.hero = &hero.transform();
     runner.follower = &rig.transform();
+    BuildHud(ctx, root.transform(), runner);
 }
 
 }  // namespace
+
+void BuildDemoLane(Engine::Context& context) {
+    BuildScene(context);
+}
 
 void RegisterDemoLaneScene(Engine::Context& context) {
     context.Scenes().Register(DemoLaneSceneName, [](Engine::Context& ctx) { BuildScene(ctx); });

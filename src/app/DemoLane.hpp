@@ -9,6 +9,9 @@ namespace Lumenrun {
 
 inline constexpr const char* DemoLaneSceneName = "DemoLane";
 
+// Builds the demo's objects into the current scene.
+void BuildDemoLane(Engine::Context& context);
+
 // Registers the scene "DemoLane" on the context.
 void RegisterDemoLaneScene(Engine::Context& context);
 

@@ -7,13 +7,20 @@
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 
+#include <SDL.h>
+
+#include "app/DemoLane.hpp"
 #include "core/Tools.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/DataFolder.hpp"
 #include "platform/engine/FrameLoop.hpp"
 #include "platform/engine/Log.hpp"
+#include "platform/render/FrameRenderer.hpp"
+#include "platform/render/GameWindow.hpp"
+#include "platform/render/Offscreen.hpp"
 #include "save/DataSaver.hpp"
 
 namespace Glowdash::App {
@@ -49,10 +56,23 @@ double ParseMilliseconds(const std::string& text) {
     return value;
 }
 
+// Draws the current frame offscreen and writes it as a PNG; throws on failure.
+void SaveHeadlessScreenshot(Engine::Context& context, const std::string& file) {
+    const Engine::Screen& screen = context.GetScreen();
+    Engine::OffscreenTarget target(screen.Width(), screen.Height());
+    Engine::FrameRenderer frame;
+    frame.Render(context, target.Renderer(), screen.Width(), screen.Height());
+    SDL_RenderFlush(target.Renderer());
+    Engine::SaveRendererPng(target.Renderer(), screen.Width(), screen.Height(), file);
+    frame.ReleaseTextures();
+    Engine::Log::Info("Screenshot saved: " + file);
+}
+
 }  // namespace
 
 std::string Usage() {
-    return "usage: glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N]";
+    return "usage: glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N] "
+           "[--screenshot FILE]";
 }
 
 LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
@@ -79,20 +99,31 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
             o.dataDir = dir;
         } else if (a == "--seed") {
             o.seed = ParseInteger<uint64_t>(a, value());
+        } else if (a == "--screenshot") {
+            const std::string& file = value();
+            if (file.empty()) throw std::invalid_argument("--screenshot needs a file");
+            o.screenshot = file;
         } else {
             throw std::invalid_argument("unknown argument '" + a + "'");
         }
     }
+    if (o.screenshot && !o.frames) throw std::invalid_argument("--screenshot needs --frames N");
     return o;
 }
 
 void RegisterScenes(Engine::Context& context) {
-    // The start scene is empty until the start-up flow and the window arrive.
-    context.Scenes().Register(StartSceneName,
-                              [](Engine::Context& ctx) { ctx.CreateGameObject("StartScene"); });
+    // Until the start-up flow and the play scene arrive, the start scene shows the demo lane.
+    context.Scenes().Register(StartSceneName, [](Engine::Context& ctx) {
+        ctx.CreateGameObject("StartScene");
+        Lumenrun::BuildDemoLane(ctx);
+    });
 }
 
 int Run(const LaunchOptions& options) {
+    // Last of all, after the context and the window: SDL's own shutdown (D-Bus, drivers).
+    struct SdlShutdown {
+        ~SdlShutdown() { SDL_Quit(); }
+    } sdlShutdown;
     Engine::ContextOptions engine;
     try {
         engine.dataFolder = Engine::ResolveDataFolder(options.dataDir);
@@ -119,9 +150,20 @@ int Run(const LaunchOptions& options) {
         Engine::Log::Info("glowdash " GLOWDASH_VERSION " started in " + engine.dataFolder.string() +
                           (options.headless ? " (headless)" : ""));
 
-        Engine::FrameLoop loop(context);
+        std::unique_ptr<Engine::GameWindow> window;
+        if (!options.headless) {
+            try {
+                window = std::make_unique<Engine::GameWindow>(context);
+            } catch (const std::exception& e) {
+                std::cerr << "glowdash: " << e.what() << " (--headless runs without a display)\n";
+                return 1;
+            }
+        }
+        Engine::FrameLoop loop(context, window.get());
         if (options.frames) {
+            if (window && options.screenshot) window->ScreenshotAtFrame(*options.frames, *options.screenshot);
             loop.RunFrames(*options.frames);
+            if (!window && options.screenshot) SaveHeadlessScreenshot(context, *options.screenshot);
             context.Quit();
         } else {
             stopRequested.store(false);

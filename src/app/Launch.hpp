@@ -1,7 +1,12 @@
 // Start-up of the game executable: the command line, the engine's context and the first scene.
 //
 //   glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N]
+//            [--screenshot FILE]
 //
+// - Without `--headless` the game opens its window (no display: an error, exit 1); with it, it
+//   runs without window or display.
+// - `--screenshot FILE` (needs `--frames N`) writes what frame N shows as a PNG: drawn offscreen
+//   with SDL's software renderer in headless runs, read from the window otherwise.
 // - `--frames N` runs N frames and exits 0; without it the game runs until interrupted
 //   (SIGINT/SIGTERM) or until the game quits.
 // - `--frame-ms F` fixes every frame's duration to F milliseconds (default for headless runs:
@@ -31,6 +36,7 @@ struct LaunchOptions {
     std::optional<double> frameMs;
     std::optional<std::string> dataDir;
     std::optional<uint64_t> seed;
+    std::optional<std::string> screenshot;
 };
 
 // Throws std::invalid_argument with a one-line message.

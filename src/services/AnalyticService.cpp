@@ -22,7 +22,6 @@ AnalyticDestinations DestinationsOf(ANALYTIC_MODULE module) {
         case ANALYTIC_MODULE::ORVIK_APPFLYER_FACEBOOK:
             return {true, false, true};
         case ANALYTIC_MODULE::ORVIK_FACEBOOK_FIREBASE:
-            return {true, true, false};
         case ANALYTIC_MODULE::ALL_EXCLUDE_APPSFLYER:
             return {true, true, false};
         case ANALYTIC_MODULE::ALL:

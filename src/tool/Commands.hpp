@@ -10,11 +10,15 @@ namespace Glowdash::Tool {
 
 void RegisterMidiCommands(CLI::App& app);
 void RegisterContentCommands(CLI::App& app);
+// `content render` and `content map` for the demo songs; after RegisterContentCommands.
+void RegisterSongCommands(CLI::App& app);
 void RegisterAudioCommands(CLI::App& app);
 void RegisterSaveCommands(CLI::App& app);
 void RegisterCatalogueCommands(CLI::App& app);
 // `map read`, `level`, `usernotes`.
 void RegisterLevelCommands(CLI::App& app);
+// `bpm FILE`: the tempo a music file is imported with.
+void RegisterBpmCommands(CLI::App& app);
 // `background render`.
 void RegisterBackgroundCommands(CLI::App& app);
 

@@ -17,10 +17,12 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     Glowdash::Tool::RegisterMidiCommands(app);
     Glowdash::Tool::RegisterContentCommands(app);
+    Glowdash::Tool::RegisterSongCommands(app);
     Glowdash::Tool::RegisterAudioCommands(app);
     Glowdash::Tool::RegisterSaveCommands(app);
     Glowdash::Tool::RegisterCatalogueCommands(app);
     Glowdash::Tool::RegisterLevelCommands(app);
+    Glowdash::Tool::RegisterBpmCommands(app);
     Glowdash::Tool::RegisterBackgroundCommands(app);
     try {
         app.parse(argc, argv);

@@ -129,4 +129,41 @@ bool AudioClip::GetData(std::span<float> data, int64_t offsetSamples) {
     return true;
 }
 
+int64_t AudioClip::ReadFrames(int64_t offsetSamples, int64_t frames,
+                              const std::function<void(std::span<const float>)>& sink) {
+    const auto channels = static_cast<size_t>(channels_);
+    const int64_t start = std::max<int64_t>(offsetSamples, 0);
+    if (frames <= 0) return 0;
+
+    PcmData pcm;
+    {
+        std::lock_guard lock(mutex_);
+        pcm = pcm_;
+    }
+    if (pcm) {
+        const auto have = static_cast<int64_t>(pcm->size() / channels);
+        const int64_t n = std::clamp<int64_t>(have - start, 0, frames);
+        if (n > 0)
+            sink(std::span<const float>(pcm->data() + static_cast<size_t>(start) * channels,
+                                        static_cast<size_t>(n) * channels));
+        return n;
+    }
+
+    auto decoder = OpenDecoder();
+    if (!decoder) return 0;
+    decoder->Seek(start);
+    if (decoder->Position() != start) return 0;  // the stream ends before the offset
+    constexpr int64_t kChunkFrames = 16384;
+    std::vector<float> chunk(static_cast<size_t>(kChunkFrames) * channels);
+    int64_t done = 0;
+    while (done < frames) {
+        const int64_t want = std::min(kChunkFrames, frames - done);
+        const int64_t got = decoder->Read(std::span(chunk.data(), static_cast<size_t>(want) * channels));
+        if (got == 0) break;
+        sink(std::span<const float>(chunk.data(), static_cast<size_t>(got) * channels));
+        done += got;
+    }
+    return done;
+}
+
 }  // namespace Engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -51,6 +52,12 @@ public:
     // Copies interleaved samples from frame `offsetSamples` into `data` (wrapping at the end of the
     // clip, as a looping read would). False when the clip has no data to give.
     bool GetData(std::span<float> data, int64_t offsetSamples);
+    // Passes frames [offsetSamples, offsetSamples + frames) to `sink` in order, as interleaved
+    // chunks of whole frames, without wrapping: it stops at the end of the clip. Decoded samples are
+    // passed in one span without copying; otherwise a decoder seeks to the offset and decodes only
+    // that part (a DecompressOnLoad clip is not loaded for it). Returns the frames passed.
+    int64_t ReadFrames(int64_t offsetSamples, int64_t frames,
+                       const std::function<void(std::span<const float>)>& sink);
 
     // For players: the decoded samples (loaded on demand for DecompressOnLoad clips), or null.
     PcmData AcquirePcm();

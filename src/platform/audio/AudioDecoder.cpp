@@ -154,7 +154,15 @@ void WriteAudioFile(const std::string& path, AudioFileFormat format, int channel
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr) throw AudioError("Cannot write audio to " + path + ": " + sf_strerror(nullptr));
     const auto frames = static_cast<sf_count_t>(interleaved.size() / static_cast<size_t>(channels));
-    const sf_count_t written = sf_writef_float(file, interleaved.data(), frames);
+    // In blocks: libsndfile's Vorbis encoder overruns its stack when given minutes in one call.
+    constexpr sf_count_t kBlockFrames = 4096;
+    sf_count_t written = 0;
+    while (written < frames) {
+        const sf_count_t block = std::min(kBlockFrames, frames - written);
+        const sf_count_t done = sf_writef_float(file, interleaved.data() + written * channels, block);
+        if (done != block) break;
+        written += done;
+    }
     const int closed = sf_close(file);
     if (written != frames || closed != 0) throw AudioError("Cannot write audio to " + path);
 }

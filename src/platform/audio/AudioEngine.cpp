@@ -15,12 +15,14 @@ std::optional<std::filesystem::path> ResolveAudioResource(const Resources& resou
         Log::Warning("Resource path refused: " + std::string(path));
         return std::nullopt;
     }
-    const auto base = resources.Root() / std::filesystem::path(std::string(path));
-    if (FileSystem::FileExists(base)) return base;
-    for (const char* extension : SupportedAudioExtensions()) {
-        auto candidate = base;
-        candidate += extension;
-        if (FileSystem::FileExists(candidate)) return candidate;
+    for (const auto& root : resources.Roots()) {
+        const auto base = root / std::filesystem::path(std::string(path));
+        if (FileSystem::FileExists(base)) return base;
+        for (const char* extension : SupportedAudioExtensions()) {
+            auto candidate = base;
+            candidate += extension;
+            if (FileSystem::FileExists(candidate)) return candidate;
+        }
     }
     return std::nullopt;
 }

@@ -26,7 +26,7 @@ Context::Context(ContextOptions options)
       random_(options_.seed ? Random(*options_.seed) : Random()),
       preferences_(
           std::make_unique<Preferences>(PreparedDataFolder(options_.dataFolder) / Preferences::FileName)),
-      resources_(options_.assetsRoot),
+      resources_(options_.assetsRoot, options_.assetsOverlays),
       audio_(std::make_unique<AudioEngine>(resources_, options_.headless)),
       scenes_(*this),
       world_(std::make_unique<World>(*this)) {

@@ -50,6 +50,7 @@ namespace Engine {
 struct ContextOptions {
     std::filesystem::path dataFolder;  // created when missing
     std::filesystem::path assetsRoot = Resources::DefaultRoot();
+    std::vector<std::filesystem::path> assetsOverlays = Resources::DefaultOverlays();
     double fixedFrameSeconds = 0;  // > 0: every Step() lasts exactly this long; 0: measured
     std::optional<uint64_t> seed;  // none: seeded from the system
     bool headless = true;

@@ -7,15 +7,24 @@
 
 namespace Engine {
 
+bool FrameLoop::StepFrame() {
+    if (host_ != nullptr) host_->BeforeFrame();
+    if (context_->QuitRequested()) return false;
+    context_->Step();
+    if (host_ != nullptr) host_->AfterFrame();
+    return true;
+}
+
 void FrameLoop::RunFrames(int64_t frames) {
-    for (int64_t i = 0; i < frames && !context_->QuitRequested(); ++i) context_->Step();
+    for (int64_t i = 0; i < frames && !context_->QuitRequested(); ++i)
+        if (!StepFrame()) break;
 }
 
 void FrameLoop::RunUntilStopped(const std::atomic<bool>& stop) {
     using Clock = std::chrono::steady_clock;
     auto next = Clock::now();
     while (!stop.load() && !context_->QuitRequested()) {
-        context_->Step();
+        if (!StepFrame()) break;
         int32_t fps = context_->GetTime().TargetFrameRate();
         if (fps <= 0) fps = 60;
         next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));

@@ -10,12 +10,30 @@ namespace Engine {
 
 namespace fs = std::filesystem;
 
-Resources::Resources(fs::path root) : root_(std::move(root)) {}
+Resources::Resources(fs::path root, std::vector<fs::path> overlays) {
+    roots_.push_back(std::move(root));
+    for (auto& overlay : overlays) roots_.push_back(std::move(overlay));
+}
+
+namespace {
+bool AssetsDirFromEnvironment() {
+    const char* env = std::getenv("GLOWDASH_ASSETS_DIR");
+    return env != nullptr && *env != '\0';
+}
+}  // namespace
 
 fs::path Resources::DefaultRoot() {
-    const char* env = std::getenv("GLOWDASH_ASSETS_DIR");
-    if (env != nullptr && *env != '\0') return env;
+    if (AssetsDirFromEnvironment()) return std::getenv("GLOWDASH_ASSETS_DIR");
     return GLOWDASH_SOURCE_ASSETS;
+}
+
+std::vector<fs::path> Resources::DefaultOverlays() {
+    if (AssetsDirFromEnvironment()) return {};
+    return {fs::path(GLOWDASH_GENERATED_ASSETS)};
+}
+
+Resources Resources::Default() {
+    return Resources(DefaultRoot(), DefaultOverlays());
 }
 
 bool Resources::IsSafePath(std::string_view p) {
@@ -34,12 +52,12 @@ bool Resources::IsSafePath(std::string_view p) {
     return true;
 }
 
-std::optional<fs::path> Resources::Resolve(std::string_view resourcePath) const {
-    if (!IsSafePath(resourcePath)) {
-        Log::Warning("Resource path refused: " + std::string(resourcePath));
-        return std::nullopt;
-    }
-    fs::path exact = root_ / fs::path(std::string(resourcePath));
+namespace {
+
+// The resource in one folder: the exact file, else the first file in byte order whose name
+// without its extension is the path's last segment.
+std::optional<fs::path> ResolveIn(const fs::path& root, std::string_view resourcePath) {
+    fs::path exact = root / fs::path(std::string(resourcePath));
     if (FileSystem::FileExists(exact)) return exact;
     fs::path folder = exact.parent_path();
     std::string stem = exact.filename().string();
@@ -56,6 +74,19 @@ std::optional<fs::path> Resources::Resolve(std::string_view resourcePath) const 
     return *std::min_element(candidates.begin(), candidates.end(), [](const fs::path& a, const fs::path& b) {
         return a.filename() < b.filename();
     });
+}
+
+}  // namespace
+
+std::optional<fs::path> Resources::Resolve(std::string_view resourcePath) const {
+    if (!IsSafePath(resourcePath)) {
+        Log::Warning("Resource path refused: " + std::string(resourcePath));
+        return std::nullopt;
+    }
+    for (const fs::path& root : roots_) {
+        if (auto found = ResolveIn(root, resourcePath)) return found;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> Resources::LoadText(std::string_view resourcePath) const {

@@ -9,6 +9,10 @@
 //   ".." or empty segment, a backslash or a control character) is refused the same way and logged
 //   as a warning.
 // - `DefaultRoot()` is $GLOWDASH_ASSETS_DIR when set, else the source tree's assets folder.
+// - Overlay folders are searched after the root, in order, the same way; the first folder that has
+//   the resource gives it. `DefaultOverlays()` is the build's generated assets (the rendered demo
+//   songs) when the root is the source tree's, and nothing when $GLOWDASH_ASSETS_DIR names a
+//   complete assets folder.
 #pragma once
 
 #include <cstdint>
@@ -22,12 +26,17 @@ namespace Engine {
 
 class Resources {
 public:
-    explicit Resources(std::filesystem::path root);
+    explicit Resources(std::filesystem::path root, std::vector<std::filesystem::path> overlays = {});
 
     static std::filesystem::path DefaultRoot();
+    static std::vector<std::filesystem::path> DefaultOverlays();
+    // The default root with the default overlays.
+    static Resources Default();
     static bool IsSafePath(std::string_view resourcePath);
 
-    const std::filesystem::path& Root() const { return root_; }
+    const std::filesystem::path& Root() const { return roots_.front(); }
+    // The root, then the overlays.
+    const std::vector<std::filesystem::path>& Roots() const { return roots_; }
 
     std::optional<std::filesystem::path> Resolve(std::string_view resourcePath) const;
     bool Exists(std::string_view resourcePath) const { return Resolve(resourcePath).has_value(); }
@@ -35,7 +44,7 @@ public:
     std::optional<std::vector<uint8_t>> LoadBytes(std::string_view resourcePath) const;
 
 private:
-    std::filesystem::path root_;
+    std::vector<std::filesystem::path> roots_;
 };
 
 }  // namespace Engine

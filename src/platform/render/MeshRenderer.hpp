@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/Tween.hpp"
 #include "platform/render/Material.hpp"
 #include "platform/render/Mesh.hpp"
 
@@ -30,6 +31,18 @@ public:
     std::shared_ptr<Material> material;
     float Size = 1;    // world units across
     Vector3 Offset{};  // from the object's position, in world units
+};
+
+// A flat coloured quad in the scene (equalizer bars, markers): `Size` across its object's local
+// x and y, facing along its local z, drawn from both sides with alpha blending.
+class SpriteRenderer : public Component, public IColorTarget {
+public:
+    Color color{1, 1, 1, 1};
+    Vector2 Size{1, 1};
+    Vector2 Pivot{0.5f, 0.5f};  // the object's position within the quad (0.5, 0: bottom centre)
+
+    Color GetColor() const override { return color; }
+    void SetColor(Color c) override { color = c; }
 };
 
 }  // namespace Engine

@@ -225,6 +225,23 @@ void AddParticles(const Frame& f, const ParticleSystem& ps, const ParticleSystem
     }
 }
 
+void AddQuadSprite(const Frame& f, const SpriteRenderer& s) {
+    if (s.color.a <= 0.002f) return;
+    const Transform& t = s.transform();
+    Vector3 pos = t.Position();
+    Quaternion rot = t.Rotation();
+    Vector3 scale = t.LossyScale();
+    float x0 = -s.Pivot.x * s.Size.x, x1 = x0 + s.Size.x, y0 = -s.Pivot.y * s.Size.y, y1 = y0 + s.Size.y;
+    auto corner = [&](float x, float y) {
+        return ViewVertex{f.proj.ToView(pos + rot * Vector3::Scale(scale, {x, y, 0})), s.color, 0, 0};
+    };
+    ViewVertex a = corner(x0, y0), b = corner(x0, y1), c = corner(x1, y1), d = corner(x1, y0);
+    BlendMode blend = s.color.a >= 0.999f ? BlendMode::Opaque : BlendMode::Alpha;
+    uint64_t id = t.gameObject().Id();
+    EmitTriangle(f, a, b, c, blend, DrawTexture::None, id);
+    EmitTriangle(f, a, c, d, blend, DrawTexture::None, id);
+}
+
 void Collect(const Frame& f, Transform& t, Scratch& scratch) {
     GameObject& o = t.gameObject();
     if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
@@ -239,6 +256,8 @@ void Collect(const Frame& f, Transform& t, Scratch& scratch) {
             // Slightly nearer than its object, so a glow shows over the object it surrounds.
             AddSprite(f, centre, glow->Size, glow->Size, glow->material->MainColor(), BlendMode::Additive,
                       o.Id(), -glow->Size * 0.5f);
+        } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(c)) {
+            AddQuadSprite(f, *sprite);
         } else if (auto* ps = dynamic_cast<ParticleSystem*>(c)) {
             AddParticles(f, *ps, o.GetComponent<ParticleSystemRenderer>());
         }

@@ -182,7 +182,8 @@ void LocalFirebase::ScriptNextFetch(FetchScript script) {
 
 void LocalFirebase::SetRemoteConfigSource(std::string source) {
     std::lock_guard lock(mutex_);
-    settings_.remoteConfigSource = IsAddress(source) || source.empty() ? source : FileAddress(source);
+    settings_.remoteConfigSource =
+        IsAddress(source) || source.empty() ? std::move(source) : FileAddress(source);
 }
 
 bool LocalFirebase::DeveloperMode() const {
@@ -350,20 +351,18 @@ void LocalFirebase::StartFetch(std::chrono::seconds cacheExpiration,
         return;
     }
     if (source.empty() || (request_ && !request_->isDone())) {
-        FinishFetch(source.empty() ? "no remote config source" : "a fetch is already running", {},
-                    std::move(done));
+        FinishFetch(source.empty() ? "no remote config source" : "a fetch is already running", {}, done);
         return;
     }
     request_ = WebRequest::Get(source, mainThread_);
-    request_->SetCompletedCallback([this, done = std::move(done)](WebRequest& request) mutable {
-        FinishFetch(request.error(), request.error().empty() ? request.text() : std::string(),
-                    std::move(done));
+    request_->SetCompletedCallback([this, done = std::move(done)](WebRequest& request) {
+        FinishFetch(request.error(), request.error().empty() ? request.text() : std::string(), done);
     });
     request_->SendWebRequest();
 }
 
 void LocalFirebase::FinishFetch(const std::string& error, const std::string& body,
-                                std::function<void(FetchTaskResult)> done) {
+                                const std::function<void(FetchTaskResult)>& done) {
     FetchTaskResult result = FetchTaskResult::Faulted;
     if (error.empty()) {
         const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);

@@ -107,7 +107,7 @@ private:
 
     void StartFetch(std::chrono::seconds cacheExpiration, std::function<void(FetchTaskResult)> done);
     void FinishFetch(const std::string& error, const std::string& body,
-                     std::function<void(FetchTaskResult)> done);
+                     const std::function<void(FetchTaskResult)>& done);
     void QueueMain(std::function<void()> action);
     void SpawnWorker(std::function<void()> work);
 

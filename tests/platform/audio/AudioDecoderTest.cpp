@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -80,6 +81,37 @@ TEST(AudioDecoder, Mp3SeekIsSampleExact) {
             worst = std::max(worst, std::abs(chunk[i] - all[static_cast<size_t>(target * 2) + i]));
         EXPECT_EQ(worst, 0.0f) << "seek to " << target;
     }
+}
+
+// ReadFrames gives the very samples of a full decode from any offset, for streamed, unloaded and
+// in-memory clips alike, and stops at the end of the clip instead of wrapping.
+TEST(AudioDecoder, ReadFramesDecodesOnlyThePartAsked) {
+    TestSupport::TempFolder dir;
+    const auto path = (dir / "tone.mp3").string();
+    Engine::WriteAudioFile(path, AudioFileFormat::Mp3, 2, 44100, TestSupport::Tone(3.0, 440, 44100, 2, 0.5));
+    const auto all = Engine::AudioDecoder(Engine::AudioInput::File(path)).DecodeAll();
+    const auto total = static_cast<int64_t>(all.size() / 2);
+    const std::vector<std::shared_ptr<AudioClip>> clips{
+        AudioClip::Open("stream", Engine::AudioInput::File(path), AudioClipLoadType::Streaming),
+        AudioClip::Open("unloaded", Engine::AudioInput::File(path), AudioClipLoadType::DecompressOnLoad),
+        AudioClip::Create("memory", 2, 44100, all)};
+    for (const auto& clip : clips) {
+        for (int64_t offset : {int64_t{0}, int64_t{70001}, total - 5000}) {
+            std::vector<float> got;
+            const int64_t frames = clip->ReadFrames(offset, 40000, [&](std::span<const float> part) {
+                EXPECT_EQ(part.size() % 2, 0u);
+                got.insert(got.end(), part.begin(), part.end());
+            });
+            const int64_t expected = std::min<int64_t>(40000, total - offset);
+            ASSERT_EQ(frames, expected) << clip->name() << " at " << offset;
+            ASSERT_EQ(got.size(), static_cast<size_t>(expected * 2));
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin() + offset * 2))
+                << clip->name() << " at " << offset;
+        }
+        EXPECT_EQ(clip->ReadFrames(total + 10, 100, [](std::span<const float>) { FAIL(); }), 0)
+            << clip->name();
+    }
+    EXPECT_EQ(clips[1]->loadState(), Engine::AudioDataLoadState::Unloaded);
 }
 
 TEST(AudioDecoder, DecodesFromMemory) {

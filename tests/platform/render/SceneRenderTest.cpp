@@ -306,3 +306,29 @@ TEST(Screenshot, NextPathNeverOverwrites) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneRenderer, SpriteRendererDrawsItsColouredQuad) {
+    HeadlessEngine engine;
+    engine->GetScreen().SetSize(W, H);
+    AddCamera(*engine, {0, 0, 0});
+    auto& bar = engine->CreateGameObject("Bar");
+    bar.transform().SetPosition({0, -1, 8});
+    auto& sprite = bar.AddComponent<SpriteRenderer>();
+    sprite.Size = {1, 2};
+    sprite.Pivot = {0.5f, 0};  // grows upward from its position
+    sprite.SetColor({1, 0, 1, 1});
+    OffscreenTarget target(W, H);
+    SceneRenderer renderer;
+    renderer.Render(*engine, target.Renderer(), W, H);
+    SDL_RenderFlush(target.Renderer());
+    EXPECT_EQ(target.PixelAt(W / 2, H / 2), (Color32{255, 0, 255, 255}));   // y 0 is inside -1..1
+    EXPECT_EQ(target.PixelAt(W / 2, H / 2 + 25), (Color32{0, 0, 0, 255}));  // below y -1
+    bar.transform().SetLocalScale({1, 0.25f, 1});                           // the bar's height is its y scale
+    renderer.Render(*engine, target.Renderer(), W, H);
+    SDL_RenderFlush(target.Renderer());
+    EXPECT_EQ(target.PixelAt(W / 2, H / 2), (Color32{0, 0, 0, 255}));
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Rendering the demo songs: every content-src/*.mid synthesized and encoded to Ogg Vorbis, one
+// after the other on one thread (the build renders them in parallel).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "content/demo/SongScore.hpp"
+#include "content/demo/SongSynth.hpp"
+#include "platform/audio/AudioDecoder.hpp"
+#include "platform/engine/FileSystem.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> DemoSongs() {
+    std::vector<fs::path> songs;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(GLOWDASH_SOURCE_ASSETS) / ".." / "content-src")) {
+        if (entry.path().extension() == ".mid") songs.push_back(entry.path());
+    }
+    return songs;
+}
+
+void BM_SynthesizeAllDemoSongs(benchmark::State& state) {
+    const auto songs = DemoSongs();
+    double seconds = 0;
+    for (auto _ : state) {
+        seconds = 0;
+        for (const auto& song : songs) {
+            const auto score = Lumenrun::Demo::Score::FromMidi(Engine::FileSystem::ReadBytes(song));
+            const auto audio = Lumenrun::Demo::RenderScore(score);
+            seconds += static_cast<double>(audio.Frames()) / audio.sampleRate;
+            benchmark::DoNotOptimize(audio.samples.data());
+        }
+    }
+    state.counters["songs"] = static_cast<double>(songs.size());
+    state.counters["audioSeconds"] = seconds;
+}
+BENCHMARK(BM_SynthesizeAllDemoSongs)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_RenderAllDemoSongsToOgg(benchmark::State& state) {
+    const auto songs = DemoSongs();
+    const fs::path out = fs::temp_directory_path() / "glowdash_demo_bench";
+    fs::create_directories(out);
+    for (auto _ : state) {
+        for (const auto& song : songs) {
+            const auto score = Lumenrun::Demo::Score::FromMidi(Engine::FileSystem::ReadBytes(song));
+            const auto audio = Lumenrun::Demo::RenderScore(score);
+            Engine::WriteAudioFile((out / song.stem()).string() + ".ogg", Engine::AudioFileFormat::Ogg, 2,
+                                   audio.sampleRate, audio.samples);
+        }
+    }
+    fs::remove_all(out);
+    state.counters["songs"] = static_cast<double>(songs.size());
+}
+BENCHMARK(BM_RenderAllDemoSongsToOgg)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include "platform/input/EventSystem.hpp"
+
+#include <algorithm>
+
+#include "platform/engine/Context.hpp"
+#include "platform/ui/Graphic.hpp"
+#include "platform/ui/RectTransform.hpp"
+
+namespace Engine {
+
+namespace {
+
+void CollectCanvases(Transform& t, std::vector<UI::Canvas*>& out) {
+    GameObject& o = t.gameObject();
+    if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
+    if (auto* c = o.GetComponent<UI::Canvas>(); c != nullptr && c->IsActiveAndEnabled()) {
+        out.push_back(c);
+        return;  // nested canvases draw with their parent
+    }
+    for (Transform* child : t.Children()) CollectCanvases(*child, out);
+}
+
+// Walks a canvas subtree in drawing order; the last hit wins.
+void HitTest(Transform& t, Vector2 p, GameObject*& hit) {
+    GameObject& o = t.gameObject();
+    if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
+    if (auto* g = o.GetComponent<UI::CanvasGroup>();
+        g != nullptr && g->IsActiveAndEnabled() && !g->BlocksRaycasts)
+        return;
+    if (auto* mask = o.GetComponent<UI::RectMask2D>(); mask != nullptr && mask->IsActiveAndEnabled()) {
+        if (auto* rt = o.GetComponent<UI::RectTransform>(); rt != nullptr && !rt->ScreenRect().Contains(p))
+            return;
+    }
+    for (UI::Graphic* g : o.GetComponents<UI::Graphic>())
+        if (g->IsActiveAndEnabled() && g->RaycastTarget && g->ScreenRect().Contains(p)) hit = &o;
+    for (Transform* child : t.Children()) HitTest(*child, p, hit);
+}
+
+template <class Handler>
+Handler* FindHandler(GameObject* o) {
+    for (Transform* t = o != nullptr ? &o->transform() : nullptr; t != nullptr; t = t->Parent()) {
+        for (const auto& c : t->gameObject().Components())
+            if (c->IsActiveAndEnabled())
+                if (auto* h = dynamic_cast<Handler*>(c.get())) return h;
+    }
+    return nullptr;
+}
+
+template <class Handler>
+GameObject* HandlerObject(GameObject* o) {
+    auto* h = FindHandler<Handler>(o);
+    return h != nullptr ? &dynamic_cast<Component*>(h)->gameObject() : nullptr;
+}
+
+bool FindId(Transform& t, uint64_t id, GameObject*& found) {
+    if (t.gameObject().Id() == id) {
+        found = &t.gameObject();
+        return true;
+    }
+    for (Transform* child : t.Children())
+        if (FindId(*child, id, found)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<InputEvent> TranslateSdlEvent(const SDL_Event& e, int w, int h, Vector2 mouse) {
+    auto fw = static_cast<float>(w), fh = static_cast<float>(h);
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                return std::nullopt;
+            return e.type == SDL_MOUSEBUTTONDOWN
+                       ? InputEvent::Down({static_cast<float>(e.button.x), static_cast<float>(e.button.y)})
+                       : InputEvent::Up({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) return std::nullopt;
+            return InputEvent::Move({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            Vector2 p{e.tfinger.x * fw, e.tfinger.y * fh};
+            auto id = static_cast<int32_t>(e.tfinger.fingerId & 0x7FFFFFFF);
+            if (e.type == SDL_FINGERDOWN) return InputEvent::Down(p, id);
+            if (e.type == SDL_FINGERUP) return InputEvent::Up(p, id);
+            return InputEvent::Move(p, id);
+        }
+        case SDL_MOUSEWHEEL:
+            return InputEvent::Wheel(mouse, {e.wheel.preciseX, e.wheel.preciseY});
+        case SDL_KEYDOWN:
+            if (e.key.repeat != 0) return std::nullopt;
+            return InputEvent::Key(e.key.keysym.sym, true);
+        case SDL_KEYUP:
+            return InputEvent::Key(e.key.keysym.sym, false);
+        default:
+            return std::nullopt;
+    }
+}
+
+Vector2 EventSystem::ToEventSpace(Vector2 p) const {
+    return {p.x, static_cast<float>(context_->GetScreen().Height()) - p.y};
+}
+
+GameObject* EventSystem::Alive(GameObject* o, uint64_t id) const {
+    if (o == nullptr) return nullptr;
+    GameObject* found = nullptr;
+    for (GameObject* root : context_->Objects().RootObjects())
+        if (FindId(root->transform(), id, found)) break;
+    return found != nullptr && !found->IsDestroyed() && found->ActiveInHierarchy() ? found : nullptr;
+}
+
+GameObject* EventSystem::Raycast(Vector2 p) const {
+    std::vector<UI::Canvas*> canvases;
+    for (GameObject* root : context_->Objects().RootObjects()) CollectCanvases(root->transform(), canvases);
+    std::stable_sort(canvases.begin(), canvases.end(), [](const UI::Canvas* a, const UI::Canvas* b) {
+        return a->SortingOrder < b->SortingOrder;
+    });
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+        GameObject* hit = nullptr;
+        HitTest((*it)->transform(), p, hit);
+        if (hit != nullptr) return hit;
+    }
+    return nullptr;
+}
+
+void EventSystem::Dispatch() {
+    pressed_.clear();
+    std::vector<InputEvent> events;
+    events.swap(queue_);
+    for (const InputEvent& e : events) Handle(e);
+}
+
+void EventSystem::Handle(const InputEvent& e) {
+    using Kind = InputEvent::Kind;
+    switch (e.kind) {
+        case Kind::KeyDown:
+            if (held_.insert(e.key).second) pressed_.insert(e.key);
+            return;
+        case Kind::KeyUp:
+            held_.erase(e.key);
+            return;
+        case Kind::Scroll: {
+            PointerEventData data;
+            data.position = ToEventSpace(e.position);
+            data.scrollDelta = e.scroll;
+            if (auto* h = FindHandler<IScrollHandler>(Raycast(e.position))) h->OnScroll(data);
+            return;
+        }
+        case Kind::PointerDown: {
+            Pointer& p = pointers_[e.pointerId];
+            p = Pointer{};
+            p.data.pointerId = e.pointerId;
+            p.data.position = p.data.pressPosition = ToEventSpace(e.position);
+            p.hit = Raycast(e.position);
+            p.hitId = p.hit != nullptr ? p.hit->Id() : 0;
+            GameObject* pressObject = HandlerObject<IPointerDownHandler>(p.hit);
+            if (pressObject == nullptr) pressObject = HandlerObject<IPointerClickHandler>(p.hit);
+            p.data.pointerPress = pressObject;
+            p.pressId = pressObject != nullptr ? pressObject->Id() : 0;
+            p.dragTarget = HandlerObject<IDragHandler>(p.hit);
+            p.dragId = p.dragTarget != nullptr ? p.dragTarget->Id() : 0;
+            if (auto* h = FindHandler<IPointerDownHandler>(p.hit)) h->OnPointerDown(p.data);
+            return;
+        }
+        case Kind::PointerMove: {
+            auto it = pointers_.find(e.pointerId);
+            if (it == pointers_.end()) return;  // hovering: nothing listens
+            Pointer& p = it->second;
+            Vector2 now = ToEventSpace(e.position);
+            p.data.delta = now - p.data.position;
+            p.data.position = now;
+            GameObject* drag = Alive(p.dragTarget, p.dragId);
+            if (drag == nullptr) return;
+            if (!p.data.dragging) {
+                Vector2 d = now - p.data.pressPosition;
+                if (d.x * d.x + d.y * d.y < DragThreshold * DragThreshold) return;
+                p.data.dragging = true;
+                if (auto* h = FindHandler<IBeginDragHandler>(drag)) h->OnBeginDrag(p.data);
+            }
+            if (auto* h = FindHandler<IDragHandler>(drag)) h->OnDrag(p.data);
+            return;
+        }
+        case Kind::PointerUp: {
+            auto it = pointers_.find(e.pointerId);
+            if (it == pointers_.end()) return;
+            Pointer p = it->second;
+            pointers_.erase(it);
+            Vector2 now = ToEventSpace(e.position);
+            p.data.delta = now - p.data.position;
+            p.data.position = now;
+            GameObject* press = Alive(p.data.pointerPress, p.pressId);
+            p.data.pointerPress = press;
+            if (press != nullptr)
+                if (auto* h = FindHandler<IPointerUpHandler>(press)) h->OnPointerUp(p.data);
+            if (p.data.dragging) {
+                if (GameObject* drag = Alive(p.dragTarget, p.dragId))
+                    if (auto* h = FindHandler<IEndDragHandler>(drag)) h->OnEndDrag(p.data);
+                return;
+            }
+            if (press == nullptr) return;
+            GameObject* over = Raycast(e.position);
+            bool inside =
+                over != nullptr && (over == press || over->transform().IsChildOf(press->transform()));
+            if (inside)
+                if (auto* h = FindHandler<IPointerClickHandler>(press)) h->OnPointerClick(p.data);
+            return;
+        }
+    }
+}
+
+}  // namespace Engine

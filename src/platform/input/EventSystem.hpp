@@ -1,0 +1,87 @@
+// Input: raw events from SDL (or injected by tests and the headless runner) turned into the
+// interface's pointer events, and the keyboard's state.
+//
+// - `Inject` queues a raw event; `Dispatch` (the host calls it once per frame, before the frame's
+//   updates) handles the queued events in order.
+// - Pointer down: the topmost raycast target under the pointer (canvases by sorting order, then
+//   drawing order; a CanvasGroup with BlocksRaycasts false is skipped) is hit; the pointer-down
+//   goes to the nearest IPointerDownHandler at or above it. Drag handlers are found the same way
+//   at press time.
+// - Moves while down: once the pointer has moved `DragThreshold` pixels from where it went down,
+//   OnBeginDrag then OnDrag on every move; the click is then cancelled.
+// - Up: OnPointerUp to the press object; OnEndDrag if dragging; otherwise OnPointerClick when the
+//   pointer is still over the object that took the press (or one of its children).
+// - Scroll: OnScroll to the nearest IScrollHandler under the pointer.
+// - Raw positions are window pixels, y down (as SDL reports them); handlers get y up.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/input/PointerEvents.hpp"
+
+namespace Engine {
+
+class Context;
+
+struct InputEvent {
+    enum class Kind { PointerDown, PointerMove, PointerUp, Scroll, KeyDown, KeyUp };
+    Kind kind = Kind::PointerDown;
+    int32_t pointerId = -1;
+    Vector2 position;  // window pixels, y down
+    Vector2 scroll;    // wheel lines, y up
+    int32_t key = 0;   // SDL keycode
+
+    static InputEvent Down(Vector2 p, int32_t id = -1) { return {Kind::PointerDown, id, p, {}, 0}; }
+    static InputEvent Move(Vector2 p, int32_t id = -1) { return {Kind::PointerMove, id, p, {}, 0}; }
+    static InputEvent Up(Vector2 p, int32_t id = -1) { return {Kind::PointerUp, id, p, {}, 0}; }
+    static InputEvent Wheel(Vector2 p, Vector2 lines) { return {Kind::Scroll, -1, p, lines, 0}; }
+    static InputEvent Key(int32_t key, bool down) {
+        return {down ? Kind::KeyDown : Kind::KeyUp, -1, {}, {}, key};
+    }
+};
+
+// An SDL event as a raw input event (mouse, touch scaled to the window, wheel, keys); none for
+// other events.
+std::optional<InputEvent> TranslateSdlEvent(const SDL_Event& event, int windowWidth, int windowHeight,
+                                            Vector2 mousePosition);
+
+class EventSystem {
+public:
+    explicit EventSystem(Context& context) : context_(&context) {}
+
+    float DragThreshold = 5;
+
+    void Inject(const InputEvent& event) { queue_.push_back(event); }
+    void Dispatch();
+
+    // Keyboard: held now, and went down during the last Dispatch.
+    bool KeyHeld(int32_t key) const { return held_.count(key) != 0; }
+    bool KeyPressed(int32_t key) const { return pressed_.count(key) != 0; }
+
+    // The topmost raycast target under a screen point (window pixels, y down), or null.
+    GameObject* Raycast(Vector2 windowPosition) const;
+
+private:
+    struct Pointer {
+        PointerEventData data;
+        GameObject* hit = nullptr;
+        uint64_t pressId = 0, dragId = 0, hitId = 0;  // object ids, to notice destroyed objects
+        GameObject* dragTarget = nullptr;
+    };
+    void Handle(const InputEvent& e);
+    GameObject* Alive(GameObject* o, uint64_t id) const;
+    Vector2 ToEventSpace(Vector2 windowPosition) const;
+
+    Context* context_;
+    std::vector<InputEvent> queue_;
+    std::map<int32_t, Pointer> pointers_;
+    std::set<int32_t> held_, pressed_;
+};
+
+}  // namespace Engine

@@ -1,0 +1,141 @@
+#include "platform/render/GameWindow.hpp"
+
+#include <stdexcept>
+
+#include "platform/engine/Context.hpp"
+#include "platform/engine/Log.hpp"
+#include "platform/render/Offscreen.hpp"
+
+namespace Engine {
+
+GameWindow::GameWindow(Context& context, WindowOptions options) : context_(&context), events_(context) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        throw std::runtime_error(std::string("no display for the game window: ") + SDL_GetError());
+    window_ =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                         options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr) {
+        std::string error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw std::runtime_error("could not open the game window: " + error);
+    }
+    Uint32 flags = options.software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+    if (options.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) {
+        std::string error = SDL_GetError();
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw std::runtime_error("could not create a renderer: " + error);
+    }
+    SyncScreenSize();
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0)
+        Log::Info(std::string("Game window opened with the ") + info.name + " renderer");
+}
+
+GameWindow::~GameWindow() {
+    frame_.ReleaseTextures();  // textures before their renderer
+    if (screenSaverDisabled_) SDL_EnableScreenSaver();
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void GameWindow::SyncScreenSize() {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+    Screen& screen = context_->GetScreen();
+    screen.SetSize(w, h);
+    screen.SetFullScreen((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0);
+}
+
+void GameWindow::ToggleFullscreen() {
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        Log::Warning(std::string("Fullscreen could not be toggled: ") + SDL_GetError());
+    SyncScreenSize();
+}
+
+std::filesystem::path GameWindow::SaveScreenshot(const std::filesystem::path& path) {
+    std::filesystem::path target = path.empty() ? NextScreenshotPath(context_->DataFolder()) : path;
+    try {
+        const Screen& s = context_->GetScreen();
+        SaveRendererPng(renderer_, s.Width(), s.Height(), target);
+        Log::Info("Screenshot saved: " + target.string());
+        return target;
+    } catch (const std::exception& e) {
+        Log::Warning(std::string("Screenshot failed: ") + e.what());
+        return {};
+    }
+}
+
+void GameWindow::BeforeFrame() {
+    int winW = 0, winH = 0;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    const Screen& screen = context_->GetScreen();
+    // Window coordinates to renderer pixels (they differ on high-density displays).
+    float sx = winW > 0 ? static_cast<float>(screen.Width()) / static_cast<float>(winW) : 1.0f;
+    float sy = winH > 0 ? static_cast<float>(screen.Height()) / static_cast<float>(winH) : 1.0f;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        switch (e.type) {
+            case SDL_QUIT:
+                context_->Quit();
+                continue;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SyncScreenSize();
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) context_->SetApplicationPaused(true);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) context_->SetApplicationPaused(false);
+                continue;
+            case SDL_KEYDOWN:
+                if (e.key.repeat == 0 && e.key.keysym.sym == SDLK_F11) {
+                    ToggleFullscreen();
+                    continue;
+                }
+                if (e.key.repeat == 0 && e.key.keysym.sym == SDLK_F12) {
+                    screenshotRequested_ = true;
+                    continue;
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                mouse_ = {static_cast<float>(e.motion.x) * sx, static_cast<float>(e.motion.y) * sy};
+                break;
+            default:
+                break;
+        }
+        if (auto in = TranslateSdlEvent(e, screen.Width(), screen.Height(), mouse_)) {
+            if (in->kind != InputEvent::Kind::Scroll && e.type != SDL_FINGERDOWN && e.type != SDL_FINGERUP &&
+                e.type != SDL_FINGERMOTION && in->kind != InputEvent::Kind::KeyDown &&
+                in->kind != InputEvent::Kind::KeyUp)
+                in->position = {in->position.x * sx, in->position.y * sy};
+            events_.Inject(*in);
+        }
+    }
+    events_.Dispatch();
+    bool awake = context_->GetTime().KeepScreenAwake();
+    if (awake != screenSaverDisabled_) {
+        if (awake)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+        screenSaverDisabled_ = awake;
+    }
+}
+
+void GameWindow::AfterFrame() {
+    const Screen& s = context_->GetScreen();
+    frame_.Render(*context_, renderer_, s.Width(), s.Height());
+    if (screenshotRequested_) {
+        screenshotRequested_ = false;
+        SaveScreenshot();
+    }
+    if (shotFrame_ >= 0 && context_->GetTime().FrameCount() == shotFrame_) {
+        shotFrame_ = -1;
+        SaveScreenshot(shotPath_);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+}  // namespace Engine

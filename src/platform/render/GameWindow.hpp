@@ -1,0 +1,69 @@
+// The game window over SDL2: a resizable window with a vsynced renderer that drives the engine's
+// frame loop as its host. Before each frame it pumps SDL's events (mouse, touch and keys go to
+// the event system; F11 toggles fullscreen; F12 saves a screenshot into the persistent data
+// folder; closing the window quits the game); after each frame it draws the scene and the
+// interface and presents them. The screen size follows the window.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include <SDL.h>
+
+#include "platform/engine/FrameLoop.hpp"
+#include "platform/input/EventSystem.hpp"
+#include "platform/render/FrameRenderer.hpp"
+
+namespace Engine {
+
+class Context;
+
+struct WindowOptions {
+    std::string title = "Glow Dash";
+    int width = 1280;
+    int height = 720;
+    bool vsync = true;
+    bool software = false;  // SDL's software renderer instead of an accelerated one
+};
+
+class GameWindow : public FrameLoopHost {
+public:
+    // Throws std::runtime_error when SDL cannot open a window (no display).
+    GameWindow(Context& context, WindowOptions options = {});
+    ~GameWindow() override;
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    void BeforeFrame() override;
+    void AfterFrame() override;
+
+    EventSystem& Events() { return events_; }
+    SDL_Window* Window() const { return window_; }
+    SDL_Renderer* Renderer() const { return renderer_; }
+
+    void ToggleFullscreen();
+    // Writes what the window shows as a PNG; returns its path (empty on failure, logged).
+    std::filesystem::path SaveScreenshot(const std::filesystem::path& path = {});
+    // Saves the frame numbered `frame` (Time::FrameCount) to `path` once it is drawn.
+    void ScreenshotAtFrame(int64_t frame, std::filesystem::path path) {
+        shotFrame_ = frame;
+        shotPath_ = std::move(path);
+    }
+
+private:
+    void SyncScreenSize();
+
+    Context* context_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    EventSystem events_;
+    FrameRenderer frame_;
+    Vector2 mouse_{};
+    bool screenSaverDisabled_ = false;
+    bool screenshotRequested_ = false;
+    int64_t shotFrame_ = -1;
+    std::filesystem::path shotPath_;
+};
+
+}  // namespace Engine

@@ -1,0 +1,259 @@
+#include "platform/ui/UIRenderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/Context.hpp"
+#include "platform/engine/Log.hpp"
+#include "platform/render/ColorConversion.hpp"
+#include "platform/ui/Graphic.hpp"
+#include "platform/ui/RectTransform.hpp"
+
+namespace Engine::UI {
+
+namespace {
+void CollectCanvases(Transform& t, std::vector<Canvas*>& out) {
+    GameObject& o = t.gameObject();
+    if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
+    if (auto* c = o.GetComponent<Canvas>(); c != nullptr && c->IsActiveAndEnabled()) {
+        out.push_back(c);
+        return;
+    }
+    for (Transform* child : t.Children()) CollectCanvases(*child, out);
+}
+
+SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect r;
+    if (SDL_IntersectRect(&a, &b, &r) == SDL_FALSE) return {0, 0, 0, 0};
+    return r;
+}
+}  // namespace
+
+UIRenderer::UIRenderer() {
+    ttfReady_ = TTF_WasInit() > 0 || TTF_Init() == 0;
+    if (!ttfReady_) Log::Warning(std::string("Text rendering unavailable: ") + TTF_GetError());
+}
+
+UIRenderer::~UIRenderer() {
+    ReleaseTextures();
+    for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+}
+
+void UIRenderer::ReleaseTextures() {
+    for (auto& [k, e] : texts_)
+        if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
+    for (auto& [k, e] : sprites_)
+        if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
+    texts_.clear();
+    sprites_.clear();
+    renderer_ = nullptr;
+}
+
+void UIRenderer::Own(SDL_Renderer* renderer) {
+    if (renderer_ != renderer) {
+        ReleaseTextures();
+        renderer_ = renderer;
+    }
+}
+
+TTF_Font* UIRenderer::Font(const std::string& path, int size) {
+    auto key = std::make_pair(path, size);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    TTF_Font* f = ttfReady_ ? TTF_OpenFont(path.c_str(), size) : nullptr;
+    if (f == nullptr) Log::Warning("Font could not be opened: " + path);
+    fonts_[key] = f;
+    return f;
+}
+
+SDL_Texture* UIRenderer::SpriteTexture(const std::shared_ptr<Sprite>& sprite) {
+    auto& e = sprites_[sprite.get()];
+    e.seen = true;
+    if (e.texture != nullptr && !e.sprite.expired() && e.sprite.lock() == sprite) return e.texture;
+    if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
+    e.sprite = sprite;
+    e.texture = nullptr;
+    if (sprite->Width() <= 0 || sprite->Height() <= 0) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(sprite->Pixels().data()),
+                                                        sprite->Width(), sprite->Height(), 32,
+                                                        sprite->Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (s == nullptr) return nullptr;
+    e.texture = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_FreeSurface(s);
+    if (e.texture != nullptr) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    return e.texture;
+}
+
+std::size_t UIRenderer::Render(Context& context, SDL_Renderer* renderer) {
+    Own(renderer);
+    drawn_ = 0;
+    for (auto& [k, e] : texts_) e.seen = false;
+    for (auto& [k, e] : sprites_) e.seen = false;
+    std::vector<Canvas*> canvases;
+    for (GameObject* root : context.Objects().RootObjects()) CollectCanvases(root->transform(), canvases);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->SortingOrder < b->SortingOrder; });
+    const Screen& screen = context.GetScreen();
+    for (Canvas* c : canvases) {
+        clips_.assign(1, SDL_Rect{0, 0, screen.Width(), screen.Height()});
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        Walk(context, c->transform(), 1.0f, *c);
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    // Textures of texts and sprites not drawn this frame go.
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (!it->second.seen) {
+            if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = sprites_.begin(); it != sprites_.end();) {
+        if (!it->second.seen || it->second.sprite.expired()) {
+            if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
+            it = sprites_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return drawn_;
+}
+
+void UIRenderer::Walk(Context& context, Transform& t, float alpha, const Canvas& canvas) {
+    GameObject& o = t.gameObject();
+    if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
+    if (auto* g = o.GetComponent<CanvasGroup>(); g != nullptr && g->IsActiveAndEnabled())
+        alpha *= std::clamp(g->Alpha, 0.0f, 1.0f);
+    if (alpha <= 0) return;
+    bool masked = false;
+    if (auto* m = o.GetComponent<RectMask2D>(); m != nullptr && m->IsActiveAndEnabled())
+        if (auto* rt = o.GetComponent<RectTransform>()) {
+            Rect r = rt->ScreenRect();
+            SDL_Rect clip{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
+                          static_cast<int>(std::ceil(r.width)), static_cast<int>(std::ceil(r.height))};
+            clips_.push_back(Intersect(clips_.back(), clip));
+            SDL_RenderSetClipRect(renderer_, &clips_.back());
+            masked = true;
+        }
+    for (const auto& comp : o.Components()) {
+        if (!comp->IsActiveAndEnabled()) continue;
+        if (auto* image = dynamic_cast<Image*>(comp.get()))
+            DrawImage(*image, alpha, canvas);
+        else if (auto* text = dynamic_cast<Text*>(comp.get()))
+            DrawText(context, *text, alpha, canvas);
+    }
+    for (Transform* child : t.Children()) Walk(context, *child, alpha, canvas);
+    if (masked) {
+        clips_.pop_back();
+        SDL_RenderSetClipRect(renderer_, &clips_.back());
+    }
+}
+
+void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas) {
+    auto* rt = image.GetComponent<RectTransform>();
+    if (rt == nullptr) return;
+    Color c = image.color;
+    c.a *= alpha;
+    if (c.a <= 0.002f) return;
+    Color32 c8 = ToColor32(c);
+    Rect world = rt->WorldRect();
+    bool plainRect =
+        image.sprite == nullptr && (image.Type == ImageType::Simple || image.GetFillAmount() >= 1 ||
+                                    image.Method != FillMethod::Radial360);
+    if (plainRect) {
+        // Axis-aligned: a filled rectangle (fast on every renderer).
+        auto tris = image.FillTriangles(world);
+        if (tris.empty()) return;
+        float x0 = tris[0].position.x, x1 = x0, y0 = tris[0].position.y, y1 = y0;
+        for (const auto& v : tris)
+            x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x), y0 = std::min(y0, v.position.y),
+            y1 = std::max(y1, v.position.y);
+        Vector2 a = canvas.CanvasToScreen({x0, y1}), b = canvas.CanvasToScreen({x1, y0});
+        SDL_FRect r{a.x, a.y, b.x - a.x, b.y - a.y};
+        SDL_SetRenderDrawBlendMode(renderer_, c8.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, c8.r, c8.g, c8.b, c8.a);
+        SDL_RenderFillRectF(renderer_, &r);
+        ++drawn_;
+        return;
+    }
+    SDL_Texture* texture = image.sprite ? SpriteTexture(image.sprite) : nullptr;
+    auto tris = image.FillTriangles(world);
+    if (tris.empty()) return;
+    vertices_.clear();
+    for (const auto& v : tris) {
+        Vector2 s = canvas.CanvasToScreen(v.position);
+        vertices_.push_back({{s.x, s.y}, {c8.r, c8.g, c8.b, c8.a}, {v.uv.x, v.uv.y}});
+    }
+    if (texture == nullptr) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
+    ++drawn_;
+}
+
+SDL_Point UIRenderer::MeasureText(Context& context, const Text& text, int pixelSize) {
+    auto key = std::make_pair(text.FontFile, text.Bold);
+    auto it = fontPaths_.find(key);
+    if (it == fontPaths_.end()) {
+        auto found = FindFont(context.Assets(), text.FontFile, text.Bold);
+        if (!found) Log::Warning("No font found for text rendering");
+        it = fontPaths_.emplace(key, found.value_or("")).first;
+    }
+    if (it->second.empty() || pixelSize <= 0) return {0, 0};
+    TTF_Font* font = Font(it->second, pixelSize);
+    int w = 0, h = 0;
+    if (font != nullptr) TTF_SizeUTF8(font, text.text.c_str(), &w, &h);
+    return {w, h};
+}
+
+void UIRenderer::DrawText(Context& context, const Text& text, float alpha, const Canvas& canvas) {
+    auto* rt = text.GetComponent<RectTransform>();
+    if (rt == nullptr || text.text.empty()) return;
+    Color c = text.color;
+    c.a *= alpha;
+    if (c.a <= 0.002f) return;
+    Rect world = rt->WorldRect();
+    float scale = canvas.ScaleFactor() * std::abs(rt->WorldFrame().scale.y);
+    int pixelSize = std::max(1, static_cast<int>(std::lround(static_cast<float>(text.FontSize) * scale)));
+    auto key = std::make_pair(text.FontFile, text.Bold);
+    if (fontPaths_.find(key) == fontPaths_.end()) MeasureText(context, text, pixelSize);
+    const std::string& path = fontPaths_[key];
+    if (path.empty()) return;
+    TTF_Font* font = Font(path, pixelSize);
+    if (font == nullptr) return;
+    TextEntry& e = texts_[&text];
+    e.seen = true;
+    if (e.texture == nullptr || e.text != text.text || e.size != pixelSize || e.font != path) {
+        if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
+        e.texture = nullptr;
+        SDL_Surface* s = nullptr;
+        auto wrap = static_cast<uint32_t>(std::max(0.0f, world.width * canvas.ScaleFactor()));
+        if (text.text.find('\n') != std::string::npos)
+            s = TTF_RenderUTF8_Blended_Wrapped(font, text.text.c_str(), SDL_Color{255, 255, 255, 255}, wrap);
+        else
+            s = TTF_RenderUTF8_Blended(font, text.text.c_str(), SDL_Color{255, 255, 255, 255});
+        if (s == nullptr) return;
+        e.texture = SDL_CreateTextureFromSurface(renderer_, s);
+        e.w = s->w;
+        e.h = s->h;
+        SDL_FreeSurface(s);
+        e.text = text.text;
+        e.size = pixelSize;
+        e.font = path;
+        if (e.texture == nullptr) return;
+        SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    }
+    Color32 c8 = ToColor32(c);
+    SDL_SetTextureColorMod(e.texture, c8.r, c8.g, c8.b);
+    SDL_SetTextureAlphaMod(e.texture, c8.a);
+    Vector2 topLeft = canvas.CanvasToScreen({world.x, world.YMax()});
+    Vector2 bottomRight = canvas.CanvasToScreen({world.XMax(), world.y});
+    float bw = bottomRight.x - topLeft.x, bh = bottomRight.y - topLeft.y;
+    auto col = static_cast<int>(text.Alignment) % 3, row = static_cast<int>(text.Alignment) / 3;
+    float x = topLeft.x + (bw - static_cast<float>(e.w)) * static_cast<float>(col) * 0.5f;
+    float y = topLeft.y + (bh - static_cast<float>(e.h)) * static_cast<float>(row) * 0.5f;
+    SDL_FRect dst{std::round(x), std::round(y), static_cast<float>(e.w), static_cast<float>(e.h)};
+    SDL_RenderCopyF(renderer_, e.texture, nullptr, &dst);
+    ++drawn_;
+}
+
+}  // namespace Engine::UI

@@ -1,0 +1,75 @@
+// Draws every canvas of a context over the 3D scene: canvases by sorting order, and inside each
+// its objects depth-first in hierarchy order (later siblings on top). Images draw their fill
+// triangles (plain rectangles when simple and without sprite), texts are rendered with SDL2_ttf
+// (one texture per text, remade when its text, size or font changes). CanvasGroups multiply the
+// opacity below them; RectMask2D clips. Textures belong to one SDL renderer; `ReleaseTextures`
+// frees them before that renderer goes.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "platform/engine/GameObject.hpp"
+
+namespace Engine {
+class Context;
+}
+
+namespace Engine::UI {
+
+class Canvas;
+class Image;
+class Sprite;
+class Text;
+
+class UIRenderer {
+public:
+    UIRenderer();
+    ~UIRenderer();
+    UIRenderer(const UIRenderer&) = delete;
+    UIRenderer& operator=(const UIRenderer&) = delete;
+
+    // Returns the number of elements drawn.
+    std::size_t Render(Context& context, SDL_Renderer* renderer);
+    void ReleaseTextures();
+
+    // Size in pixels of `text` at `pixelSize` with the font the text would use (0 x 0 without a font).
+    SDL_Point MeasureText(Context& context, const Text& text, int pixelSize);
+
+private:
+    struct TextEntry {
+        std::string text, font;
+        int size = 0;
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+        bool seen = false;
+    };
+    struct SpriteEntry {
+        std::weak_ptr<Sprite> sprite;
+        SDL_Texture* texture = nullptr;
+        bool seen = false;
+    };
+    void Walk(Context& context, Transform& t, float alpha, const Canvas& canvas);
+    void DrawImage(const Image& image, float alpha, const Canvas& canvas);
+    void DrawText(Context& context, const Text& text, float alpha, const Canvas& canvas);
+    SDL_Texture* SpriteTexture(const std::shared_ptr<Sprite>& sprite);
+    TTF_Font* Font(const std::string& path, int size);
+    void Own(SDL_Renderer* renderer);
+
+    SDL_Renderer* renderer_ = nullptr;
+    bool ttfReady_ = false;
+    std::map<const Text*, TextEntry> texts_;
+    std::map<const Sprite*, SpriteEntry> sprites_;
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+    std::map<std::pair<std::string, bool>, std::string> fontPaths_;  // requested font, bold -> file
+    std::vector<SDL_Rect> clips_;
+    std::vector<SDL_Vertex> vertices_;
+    std::size_t drawn_ = 0;
+};
+
+}  // namespace Engine::UI
