@@ -115,7 +115,7 @@ public:
     }
 
     // One bar: a unit box standing on the bar's origin, so the bar's vertical scale is its height.
-    static Engine::Template Bar(const char* name, float width, std::shared_ptr<Material> material) {
+    static Engine::Template Bar(const char* name, float width, const std::shared_ptr<Material>& material) {
         auto mesh = Mesh::Box({1, 1, 1});
         return Engine::Template(name, [mesh, width, material](GameObject& root) {
             GameObject& box = root.GetContext().CreateGameObject("Box", &root.transform());

@@ -41,7 +41,8 @@ void EqualizerScript::BuildColumns(Engine::Transform& parent) {
 void EqualizerScript::FadeRing() {
     const int32_t half = ColumnCount / 2;
     for (int32_t i = 0; i < half; ++i) {
-        Engine::MeshRenderer* source = ColumnRenderer(*visualizerObjects[static_cast<size_t>(half + i)]);
+        Engine::MeshRenderer* source =
+            ColumnRenderer(*visualizerObjects[static_cast<size_t>(half) + static_cast<size_t>(i)]);
         if (source == nullptr) continue;
         Engine::Color color = source->material->MainColor();
         color.a = static_cast<float>(i) / static_cast<float>(half);

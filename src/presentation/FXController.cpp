@@ -103,7 +103,7 @@ const BackgroundConfig* FXController::TrackIndex2Background(int32_t trackIndex) 
                            " of level " + std::to_string(trackIndex) +
                            " has no theme in the scene; the entry is skipped");
     }
-    if (!randomBack) {
+    if (!randomBack || *randomBack >= BackgroundConfigs.size()) {
         const auto count = static_cast<int32_t>(BackgroundConfigs.size());
         randomBack = static_cast<size_t>(GetContext().Rng().Range(0, count));
     }
