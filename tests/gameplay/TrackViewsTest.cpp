@@ -32,7 +32,7 @@ public:
     }
 };
 
-class TrackViews : public ::testing::Test {
+class TrackViewsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Common::InstanceBox::Clear();
@@ -58,7 +58,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TrackViews, PoolHandsOutIdleCopiesFirstAndTakesThemBack) {
+TEST_F(TrackViewsFixture, PoolHandsOutIdleCopiesFirstAndTakesThemBack) {
     Engine::LogCapture log(true);
     Engine::GameObject& parent = engine->CreateGameObject(Pool::ParentName);
     auto tile = Lumenrun::TrackViews::Tile();
@@ -92,7 +92,7 @@ TEST_F(TrackViews, PoolHandsOutIdleCopiesFirstAndTakesThemBack) {
     EXPECT_EQ(pool.PoolParent, nullptr);
 }
 
-TEST_F(TrackViews, TileDipsOnTapAndShowsItsEffectOnPerfect) {
+TEST_F(TrackViewsFixture, TileDipsOnTapAndShowsItsEffectOnPerfect) {
     auto tile = Lumenrun::TrackViews::Tile();
     Engine::GameObject& view = engine->Instantiate(*tile);
     view.transform().SetPosition({1, 0, 5});
@@ -116,7 +116,7 @@ TEST_F(TrackViews, TileDipsOnTapAndShowsItsEffectOnPerfect) {
     EXPECT_EQ(bare.transform().ChildCount(), 0u);
 }
 
-TEST_F(TrackViews, ATileTakenBackStopsItsSlideAndHidesItsEffect) {
+TEST_F(TrackViewsFixture, ATileTakenBackStopsItsSlideAndHidesItsEffect) {
     pool.Instantiate(*engine, *Lumenrun::TrackViews::Tile(), 1);
     auto tile = Lumenrun::TrackViews::Tile();
     pool.Instantiate(*engine, *tile, 1);
@@ -133,7 +133,7 @@ TEST_F(TrackViews, ATileTakenBackStopsItsSlideAndHidesItsEffect) {
     EXPECT_FALSE(script.FX_OnPerfectHit->ActiveSelf());
 }
 
-TEST_F(TrackViews, HeroCollectsAPickUpOnceAndAPooledPickUpComesBackWhole) {
+TEST_F(TrackViewsFixture, HeroCollectsAPickUpOnceAndAPooledPickUpComesBackWhole) {
     auto& listener = engine->CreateGameObject("Listener").AddComponent<PickUpListener>();
     auto orb = Lumenrun::TrackViews::Orb();
     pool.Instantiate(*engine, *orb, 1);
@@ -164,7 +164,7 @@ TEST_F(TrackViews, HeroCollectsAPickUpOnceAndAPooledPickUpComesBackWhole) {
     EXPECT_EQ(session->CollectedOrbsCount, 2) << "a reused pick-up can be collected again";
 }
 
-TEST_F(TrackViews, HeroTouchingSomethingElseCollectsNothing) {
+TEST_F(TrackViewsFixture, HeroTouchingSomethingElseCollectsNothing) {
     auto& listener = engine->CreateGameObject("Listener").AddComponent<PickUpListener>();
     Engine::GameObject& tile = engine->Instantiate(*Lumenrun::TrackViews::Tile());
     auto& box = tile.AddComponent<Engine::BoxCollider>();
@@ -176,7 +176,7 @@ TEST_F(TrackViews, HeroTouchingSomethingElseCollectsNothing) {
     EXPECT_TRUE(box.IsEnabled());
 }
 
-TEST_F(TrackViews, HoopIsCollectedWithItsOwnType) {
+TEST_F(TrackViewsFixture, HoopIsCollectedWithItsOwnType) {
     auto& listener = engine->CreateGameObject("Listener").AddComponent<PickUpListener>();
     Engine::GameObject& hoop = engine->Instantiate(*Lumenrun::TrackViews::Hoop());
     EXPECT_EQ(hoop.GetComponent<DataCollectable>()->Type, BlockType::HOOP);
@@ -186,7 +186,7 @@ TEST_F(TrackViews, HoopIsCollectedWithItsOwnType) {
     EXPECT_EQ(session->CollectedOrbsCount, 1);
 }
 
-TEST_F(TrackViews, ACollectedPickUpDestroyedWithItsSceneLeavesNoColliderBehind) {
+TEST_F(TrackViewsFixture, ACollectedPickUpDestroyedWithItsSceneLeavesNoColliderBehind) {
     Engine::GameObject& orb = engine->Instantiate(*Lumenrun::TrackViews::Orb());
     MakeHero({0, 0, 0});
     engine.Step();

@@ -36,7 +36,7 @@ TEST(ContentTool, MidiDumpPrintsHeaderAndTracks) {
     const auto& notes = dump["tracks"][1];
     EXPECT_EQ(notes["notesPlayed"], 10);
     EXPECT_EQ(notes["programs"], nlohmann::json({0, 5, 6}));
-    EXPECT_EQ(notes["drumPrograms"], nlohmann::json({0}));
+    EXPECT_EQ(notes["drumPrograms"], nlohmann::json::array({0}));
     EXPECT_TRUE(notes["trackName"].is_null());
     EXPECT_TRUE(notes["lyricText"].is_null());
     EXPECT_TRUE(notes["markerText"].is_null());

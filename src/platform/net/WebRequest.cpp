@@ -196,16 +196,16 @@ void WebRequest::Transfer::Run(const std::shared_ptr<Transfer>& self) {
         }
     }
     self->mainThread->QueueOnMainThread([self, error, code, bytes, clip] {
-        WebRequest* owner = self->owner;
-        if (owner == nullptr) return;
-        owner->done_ = true;
-        owner->error_ = error;
-        owner->responseCode_ = code;
-        owner->bytes_ = bytes;
-        owner->clip_ = clip;
-        if (error.empty()) owner->progress_ = 1.0f;
-        auto waiters = std::exchange(owner->waiters_, {});
-        if (owner->onCompleted_) owner->onCompleted_(*owner);
+        WebRequest* request = self->owner;
+        if (request == nullptr) return;
+        request->done_ = true;
+        request->error_ = error;
+        request->responseCode_ = code;
+        request->bytes_ = bytes;
+        request->clip_ = clip;
+        if (error.empty()) request->progress_ = 1.0f;
+        auto waiters = std::exchange(request->waiters_, {});
+        if (request->onCompleted_) request->onCompleted_(*request);
         for (const auto& waiter : waiters) waiter.Wake();
     });
 }
