@@ -1,8 +1,10 @@
 // Rendering the demo songs: every content-src/*.mid synthesized and encoded to Ogg Vorbis, one
-// after the other on one thread (the build renders them in parallel).
+// after the other on one thread, and one thread per song as the build renders them (one
+// `glowdash-tool content render` per song, run side by side).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "content/demo/SongScore.hpp"
 #include "content/demo/SongSynth.hpp"
@@ -39,21 +41,36 @@ void BM_SynthesizeAllDemoSongs(benchmark::State& state) {
 }
 BENCHMARK(BM_SynthesizeAllDemoSongs)->Unit(benchmark::kSecond)->Iterations(1);
 
+void RenderToOgg(const fs::path& song, const fs::path& out) {
+    const auto score = Lumenrun::Demo::Score::FromMidi(Engine::FileSystem::ReadBytes(song));
+    const auto audio = Lumenrun::Demo::RenderScore(score);
+    Engine::WriteAudioFile((out / song.stem()).string() + ".ogg", Engine::AudioFileFormat::Ogg, 2,
+                           audio.sampleRate, audio.samples);
+}
+
 void BM_RenderAllDemoSongsToOgg(benchmark::State& state) {
     const auto songs = DemoSongs();
     const fs::path out = fs::temp_directory_path() / "glowdash_demo_bench";
     fs::create_directories(out);
+    const bool parallel = state.range(0) != 0;
     for (auto _ : state) {
-        for (const auto& song : songs) {
-            const auto score = Lumenrun::Demo::Score::FromMidi(Engine::FileSystem::ReadBytes(song));
-            const auto audio = Lumenrun::Demo::RenderScore(score);
-            Engine::WriteAudioFile((out / song.stem()).string() + ".ogg", Engine::AudioFileFormat::Ogg, 2,
-                                   audio.sampleRate, audio.samples);
+        if (parallel) {
+            std::vector<std::thread> threads;
+            for (const auto& song : songs) threads.emplace_back(RenderToOgg, song, out);
+            for (auto& t : threads) t.join();
+        } else {
+            for (const auto& song : songs) RenderToOgg(song, out);
         }
     }
     fs::remove_all(out);
     state.counters["songs"] = static_cast<double>(songs.size());
 }
-BENCHMARK(BM_RenderAllDemoSongsToOgg)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RenderAllDemoSongsToOgg)
+    ->ArgName("parallel")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <stdexcept>
 
 #include <SDL.h>
+#include "app/PlayScene.hpp"
+#include "core/Session.hpp"
 
 #include "app/DemoLane.hpp"
 #include "core/Tools.hpp"
@@ -56,6 +58,36 @@ double ParseMilliseconds(const std::string& text) {
     return value;
 }
 
+float ParseFraction(const std::string& flag, const std::string& text) {
+    std::size_t used = 0;
+    double value = -1;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || !std::isfinite(value) || value < 0 || value > 1)
+        throw std::invalid_argument(flag + " needs a value from 0 to 1, got '" + text + "'");
+    return static_cast<float>(value);
+}
+
+// Steps a headless autoplay run until its result (or error) is there.
+int RunAutoplay(Engine::Context& context, const AutoplayOutcome& outcome, std::optional<int64_t> frames) {
+    // An hour of frames unless told otherwise: an endless run must still end.
+    const int64_t limit = frames.value_or(60LL * 60 * 60);
+    for (int64_t i = 0; i < limit && !outcome.done && !context.QuitRequested(); ++i) context.Step();
+    if (outcome.error) {
+        std::cerr << "glowdash: " << *outcome.error << '\n';
+        return 1;
+    }
+    if (!outcome.done) {
+        std::cerr << "glowdash: the run did not end within " << limit << " frames\n";
+        return 1;
+    }
+    std::cout << outcome.result.dump() << std::endl;
+    return 0;
+}
+
 // Draws the current frame offscreen and writes it as a PNG; throws on failure.
 void SaveHeadlessScreenshot(Engine::Context& context, const std::string& file) {
     const Engine::Screen& screen = context.GetScreen();
@@ -72,7 +104,7 @@ void SaveHeadlessScreenshot(Engine::Context& context, const std::string& file) {
 
 std::string Usage() {
     return "usage: glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N] "
-           "[--screenshot FILE]";
+           "[--screenshot FILE] [--song ID [--autoplay] [--accuracy P] [--loops N]]";
 }
 
 LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
@@ -99,6 +131,18 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
             o.dataDir = dir;
         } else if (a == "--seed") {
             o.seed = ParseInteger<uint64_t>(a, value());
+        } else if (a == "--song") {
+            const std::string& id = value();
+            if (id.empty()) throw std::invalid_argument("--song needs a song identifier");
+            o.song = id;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--accuracy") {
+            o.accuracy = ParseFraction(a, value());
+        } else if (a == "--loops") {
+            const auto n = ParseInteger<int32_t>(a, value());
+            if (n < -1) throw std::invalid_argument("--loops needs -1 (endless) or more");
+            o.loops = n;
         } else if (a == "--screenshot") {
             const std::string& file = value();
             if (file.empty()) throw std::invalid_argument("--screenshot needs a file");
@@ -107,6 +151,9 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
             throw std::invalid_argument("unknown argument '" + a + "'");
         }
     }
+    if ((o.autoplay || o.accuracy || o.loops) && !o.song)
+        throw std::invalid_argument("--autoplay, --accuracy and --loops need --song");
+    if (o.accuracy && !o.autoplay) throw std::invalid_argument("--accuracy needs --autoplay");
     if (o.screenshot && !o.frames) throw std::invalid_argument("--screenshot needs --frames N");
     return o;
 }
@@ -145,8 +192,22 @@ int Run(const LaunchOptions& options) {
         // The save store of this run, over the context's data folder.
         Lumenrun::DataSaver::Install(context.DataFolder());
         RegisterScenes(context);
-        context.LoadScene(StartSceneName);
+        AutoplayOutcome outcome;
+        if (options.song) {
+            std::optional<AutoplayOptions> bot;
+            if (options.autoplay) bot = AutoplayOptions{options.accuracy.value_or(1.0f), std::nullopt};
+            RegisterPlayScene(context, bot, options.autoplay ? &outcome : nullptr);
+            Lumenrun::Session& session = Lumenrun::Session::Instance();
+            session.SelectedSongId = *options.song;
+            session.AdditionalLoopCount = options.loops.value_or(options.autoplay ? 0 : -1);
+        }
+        context.LoadScene(options.song ? PlaySceneName() : std::string(StartSceneName));
         context.Scenes().ApplyPending();
+        if (options.song && options.autoplay && options.headless) {
+            const int code = RunAutoplay(context, outcome, options.frames);
+            context.Quit();
+            return code;
+        }
         Engine::Log::Info("glowdash " GLOWDASH_VERSION " started in " + engine.dataFolder.string() +
                           (options.headless ? " (headless)" : ""));
 

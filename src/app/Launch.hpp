@@ -2,6 +2,7 @@
 //
 //   glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N]
 //            [--screenshot FILE]
+//            [--song ID [--autoplay] [--accuracy P] [--loops N]]
 //
 // - Without `--headless` the game opens its window (no display: an error, exit 1); with it, it
 //   runs without window or display.
@@ -13,6 +14,10 @@
 //   1000/60); windowed runs without it measure real frame durations.
 // - `--data-dir DIR` chooses the persistent data folder (else the environment, see DataFolder).
 // - `--seed N` seeds the engine's random generator.
+// - `--song ID` opens the play scene with that catalogue song; `--autoplay` lets a bot play it,
+//   onto each tile's centre with probability `--accuracy P` (0..1, default 1), and prints the
+//   run's result as one JSON line; `--loops N` sets the extra passes of the level (default 0 with
+//   autoplay, else endless). A song that cannot be played prints the error and exits 1.
 // Bad arguments print one line on stderr and exit 2.
 #pragma once
 
@@ -37,6 +42,11 @@ struct LaunchOptions {
     std::optional<std::string> dataDir;
     std::optional<uint64_t> seed;
     std::optional<std::string> screenshot;
+    // Play this catalogue song at once.
+    std::optional<std::string> song;
+    bool autoplay = false;
+    std::optional<float> accuracy;
+    std::optional<int32_t> loops;
 };
 
 // Throws std::invalid_argument with a one-line message.

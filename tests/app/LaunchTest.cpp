@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/engine/Context.hpp"
@@ -23,13 +25,31 @@ TEST(Launch, ParsesTheHeadlessCommandLine) {
     EXPECT_EQ(o.dataDir, "/tmp/x");
     EXPECT_EQ(o.seed, 42u);
     EXPECT_FALSE(ParseLaunchOptions({}).headless);
+
+    o = ParseLaunchOptions(
+        {"--headless", "--song", "s1", "--autoplay", "--accuracy", "0.75", "--loops", "2"});
+    EXPECT_EQ(o.song, "s1");
+    EXPECT_TRUE(o.autoplay);
+    EXPECT_FLOAT_EQ(*o.accuracy, 0.75f);
+    EXPECT_EQ(o.loops, 2);
 }
 
 TEST(Launch, RefusesBadArguments) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--frames"},        {"--frames", "-1"},    {"--frames", "12x"},
-        {"--frame-ms", "0"}, {"--frame-ms", "nan"}, {"--frame-ms", "1e9"},
-        {"--seed", "-3"},    {"--data-dir", ""},    {"--window"},
+        {"--frames"},
+        {"--frames", "-1"},
+        {"--frames", "12x"},
+        {"--frame-ms", "0"},
+        {"--frame-ms", "nan"},
+        {"--frame-ms", "1e9"},
+        {"--seed", "-3"},
+        {"--data-dir", ""},
+        {"--window"},
+        {"--autoplay"},
+        {"--song", ""},
+        {"--song", "s", "--autoplay", "--accuracy", "1.5"},
+        {"--song", "s", "--accuracy", "0.5"},
+        {"--song", "s", "--loops", "-2"},
     };
     for (const auto& args : bad) EXPECT_THROW(ParseLaunchOptions(args), std::invalid_argument) << args[0];
 }
@@ -68,4 +88,20 @@ TEST(FrameLoop, RunsFramesAndStopsWhenTheGameQuits) {
     loop.RunUntilStopped(stop);
     EXPECT_EQ(engine->GetTime().FrameCount(), 8);
     EXPECT_TRUE(engine->QuitRequested());
+}
+
+TEST(Launch, AutoplayOfASongThatCannotBePlayedExitsOneWithTheError) {
+    TestSupport::TempFolder dir;
+    const std::string out = (dir / "err.txt").string();
+    const std::string cmd = std::string(GLOWDASH_GAME_PATH) +
+                            " --headless --song no_such_song --autoplay --data-dir '" +
+                            (dir / "data").string() + "' 2>'" + out + "' >/dev/null";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream err(out);
+    const std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("glowdash: song not playable: Not found song with id: no_such_song"),
+              std::string::npos)
+        << text;
 }

@@ -1,0 +1,256 @@
+#include "app/PlayScene.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "app/HeroSkins.hpp"
+#include "app/LaneLook.hpp"
+#include "app/Launch.hpp"
+#include "app/TrackViews.hpp"
+#include "core/DataGameSession.hpp"
+#include "core/GameSettings.hpp"
+#include "core/InstanceBox.hpp"
+#include "core/Session.hpp"
+#include "core/SettingsAssets.hpp"
+#include "core/Signals.hpp"
+#include "core/Tools.hpp"
+#include "gameplay/GameController.hpp"
+#include "gameplay/KelSpawner.hpp"
+#include "gameplay/Pool.hpp"
+#include "gameplay/SoundEngine.hpp"
+#include "gameplay/SoundEnginePort.hpp"
+#include "platform/engine/Context.hpp"
+#include "platform/engine/Log.hpp"
+#include "platform/render/Camera.hpp"
+
+namespace Glowdash::App {
+
+using Lumenrun::GameController;
+using Lumenrun::KelSpawner;
+using Lumenrun::LevelBlock;
+using Lumenrun::SignalSecondChance;
+
+namespace {
+
+constexpr float kCameraHeight = 6.0f;
+constexpr float kCameraBehind = 9.0f;
+constexpr float kMissMargin = 0.4f;
+
+// Keeps what the controller talks to alive as long as the play object.
+class PlayPorts : public Engine::Component {
+public:
+    std::unique_ptr<Lumenrun::SoundEnginePort> sound;
+};
+
+// Until the second-chance screen exists, every second chance offered is declined (on the next
+// frame, as the screen's button would).
+class SecondChanceStandIn : public Lumenrun::ReceiverComponentOf<SignalSecondChance> {
+public:
+    void HandleSignal(const SignalSecondChance& signal) override {
+        if (signal.Code != SignalSecondChance::CODE_ASK) return;
+        Engine::Context& context = GetContext();
+        context.MainThread().QueueOnMainThread(
+            [&context] { context.Signals().Send(SignalSecondChance(SignalSecondChance::CODE_CANCEL)); });
+    }
+};
+
+class CameraFollow : public Engine::Component {
+public:
+    Engine::Transform* hero = nullptr;
+
+protected:
+    void LateUpdate() override {
+        if (hero == nullptr) return;
+        const Engine::Vector3 p = hero->Position();
+        transform().SetPosition({0, kCameraHeight, p.z - kCameraBehind});
+    }
+};
+
+// The bot: starts the run, steers onto the next block, records the result.
+class Autoplay : public Lumenrun::ReceiverComponentOf<Lumenrun::SignalGame, Lumenrun::SignalPerfectLine> {
+public:
+    GameController* controller = nullptr;
+    KelSpawner* spawner = nullptr;
+    AutoplayOptions options;
+    AutoplayOutcome* outcome = nullptr;
+
+    void Reject(const std::string& error) {
+        if (outcome == nullptr) return;
+        outcome->error = error;
+        outcome->done = true;
+    }
+
+    void HandleSignal(const Lumenrun::SignalPerfectLine& signal) override {
+        multiplierMax = std::max(multiplierMax, signal.Multiplier);
+    }
+
+    void HandleSignal(const Lumenrun::SignalGame& signal) override {
+        if (signal.State != Lumenrun::GameState::GAMEOVER || outcome == nullptr || outcome->done) return;
+        const Lumenrun::DataGameSession& run = *controller->GameSession();
+        nlohmann::json r;
+        r["songId"] = controller->SongId;
+        r["score"] = run.Score;
+        r["stars"] = GameController::StarsFor(
+            Common::Tools::Percent01(run.CurrentPlaybackPosition, run.CompleteAudioLength));
+        r["orbs"] = run.CollectedOrbsCount;
+        r["perfects"] = run.PerfectBeatCount;
+        r["multiplierMax"] = multiplierMax;
+        r["deathChallenge"] = controller->DeathChallenge();
+        r["levelProgress"] = run.LastKnownAnalyticsData.LevelProgress;
+        r["frames"] = GetContext().GetTime().FrameCount();
+        outcome->result = std::move(r);
+        outcome->done = true;
+    }
+
+protected:
+    void Update() override {
+        if (!controller->IsReady() || (outcome != nullptr && outcome->done)) return;
+        if (!started) {
+            started = true;
+            GetContext().Signals().Send(Lumenrun::SignalStartGame{});
+            return;
+        }
+        if (controller->IsDeath() || controller->IsDying() || spawner->LevelBlocks.empty()) return;
+        Steer();
+    }
+
+private:
+    void Steer() {
+        const auto& blocks = spawner->LevelBlocks;
+        const std::size_t next =
+            static_cast<std::size_t>(spawner->LastPassedBlockIndex() + 1) % blocks.size();
+        const LevelBlock& block = *blocks[next];
+        if (&block != aimed) Aim(block);
+
+        Engine::Transform& hero = *controller->HeroTransform();
+        Engine::Vector3 p = hero.Position();
+        const float speed = std::max(controller->Speed(), 1e-3f);
+        const float secondsLeft = (block.Position.z - p.z) / speed;
+        const auto dt = static_cast<float>(GetContext().GetTime().DeltaTime());
+        if (secondsLeft <= dt)
+            p.x = aimX;
+        else
+            p.x += (aimX - p.x) * std::clamp(dt / secondsLeft, 0.0f, 1.0f);
+        hero.SetPosition(p);
+    }
+
+    void Aim(const LevelBlock& block) {
+        aimed = &block;
+        bool hit = GetContext().Rng().Value() < options.accuracy;
+        if (options.missAtProgress && !missed) {
+            const float length = controller->GameSession()->CompleteAudioLength;
+            if (length > 0 && block.Position.z / length >= *options.missAtProgress &&
+                Lumenrun::IsTileType(block.Type)) {
+                hit = false;
+                missed = true;
+            }
+        }
+        aimX = block.Position.x;
+        if (hit) return;
+        auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
+        const float half =
+            Lumenrun::IsTileType(block.Type) && settings ? block.Scale * settings->PlatformSize * 0.5f : 0.7f;
+        // Off the side away from a decoy, or towards the lane's middle.
+        float side = block.Position.x > 0 ? -1.0f : 1.0f;
+        if (block.Type == Lumenrun::BlockType::FAKE)
+            side = block.StartPosition.x < block.Position.x ? 1.0f : -1.0f;
+        aimX = block.Position.x + side * (half + kMissMargin);
+    }
+
+    bool started = false;
+    bool missed = false;
+    const LevelBlock* aimed = nullptr;
+    float aimX = 0.0f;
+    int32_t multiplierMax = 1;
+};
+
+// The track's view templates dressed with the lane's look (windowed runs).
+using Dress = void (Lumenrun::LaneLook::*)(Engine::GameObject&) const;
+std::shared_ptr<const Engine::Template> Dressed(std::shared_ptr<const Engine::Template> base,
+                                                std::shared_ptr<const Lumenrun::LaneLook> look, Dress dress) {
+    return std::make_shared<const Engine::Template>(base->Name(),
+                                                    [base, look, dress](Engine::GameObject& root) {
+                                                        base->Build(root);
+                                                        ((*look).*dress)(root);
+                                                    });
+}
+
+void AssignLooks(KelSpawner& spawner, Engine::Camera& camera) {
+    auto look = std::make_shared<const Lumenrun::LaneLook>(Lumenrun::LaneLook::Make());
+    spawner.PlatformPrefab = Dressed(spawner.PlatformPrefab, look, &Lumenrun::LaneLook::DressTile);
+    spawner.FakePlatformPrefab = Dressed(spawner.FakePlatformPrefab, look, &Lumenrun::LaneLook::DressTile);
+    spawner.OrbPrefab = Dressed(spawner.OrbPrefab, look, &Lumenrun::LaneLook::DressOrb);
+    spawner.HoopPrefab = Dressed(spawner.HoopPrefab, look, &Lumenrun::LaneLook::DressHoop);
+    look->DressCamera(camera);
+}
+
+}  // namespace
+
+void EnsurePlayServices(Engine::Context& context) {
+    if (!Common::InstanceBox::Get<Lumenrun::GameSettings>()) {
+        Engine::Resources& assets = context.Assets();
+        Common::InstanceBox::Add(Lumenrun::SettingsAssets::LoadGameSettings(
+            [&assets](const std::string& path) { return assets.LoadText(path); }));
+    }
+    if (!Common::InstanceBox::Get<Lumenrun::Pool>())
+        Common::InstanceBox::Add(std::make_shared<Lumenrun::Pool>());
+}
+
+std::string PlaySceneName() {
+    auto scenes = Lumenrun::Session::Instance().ScenesMap();
+    return scenes && !scenes->GameScene.empty() ? scenes->GameScene : "GameScene";
+}
+
+void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> autoplay,
+                       AutoplayOutcome* outcome) {
+    EnsurePlayServices(context);
+    context.Scenes().Register(PlaySceneName(), [autoplay, outcome](Engine::Context& ctx) {
+        Engine::GameObject& cameraObject = ctx.CreateGameObject("Main Camera");
+        auto& camera = cameraObject.AddComponent<Engine::Camera>();
+        cameraObject.transform().SetPosition({0, kCameraHeight, -kCameraBehind});
+        cameraObject.transform().SetLocalEulerAngles({20, 0, 0});
+
+        Engine::GameObject& hero = ctx.CreateGameObject("Hero");
+        hero.SetTag("Hero");
+        cameraObject.AddComponent<CameraFollow>().hero = &hero.transform();
+
+        Lumenrun::TrackPointScript* trackPoint = &Lumenrun::TrackViews::CreateTrackPoint(ctx);
+        Engine::GameObject& play = ctx.CreateGameObject("GameController");
+        auto& ports = play.AddComponent<PlayPorts>();
+        auto& sound = play.AddComponent<Lumenrun::SoundEngine>();
+        ports.sound = std::make_unique<Lumenrun::SoundEnginePort>(sound);
+        auto& spawner = play.AddComponent<KelSpawner>();
+        Lumenrun::TrackViews::Assign(spawner, trackPoint);
+        if (!ctx.Headless()) AssignLooks(spawner, camera);
+        Autoplay* bot = autoplay ? &play.AddComponent<Autoplay>() : nullptr;
+        auto& controller = play.AddComponent<GameController>();
+        controller.soundEngine = ports.sound.get();
+        controller.SkinTemplate = [](const std::string& prefab) {
+            return Lumenrun::HeroSkins::ForPrefab(prefab);
+        };
+        controller.mainCamera = &cameraObject.transform();
+        controller.GetFieldOfView = [&camera] { return camera.GetFieldOfView(); };
+        controller.SetFieldOfView = [&camera](float fov) { camera.SetFieldOfView(fov); };
+        play.AddComponent<SecondChanceStandIn>();
+        if (bot != nullptr) {
+            bot->controller = &controller;
+            bot->spawner = &spawner;
+            bot->options = *autoplay;
+            bot->outcome = outcome;
+            controller.OnRejected = [bot](const std::string& error) { bot->Reject(error); };
+        } else {
+            // Back to the menu, or to the start scene while there is no menu scene.
+            controller.OnRejected = [&ctx](const std::string&) {
+                auto scenes = Lumenrun::Session::Instance().ScenesMap();
+                if (scenes && ctx.Scenes().IsRegistered(scenes->MenuScene))
+                    ctx.LoadScene(scenes->MenuScene);
+                else
+                    ctx.LoadScene(StartSceneName);
+            };
+        }
+    });
+}
+
+}  // namespace Glowdash::App

@@ -1,0 +1,137 @@
+// The play scene end to end, headless: a generated song and note map in a temporary assets
+// folder, the real sound engine on the virtual device, the bot steering.
+#include "app/PlayScene.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/GameSettings.hpp"
+#include "core/InstanceBox.hpp"
+#include "core/Session.hpp"
+#include "platform/audio/AudioDecoder.hpp"
+#include "platform/audio/AudioTestSignals.hpp"
+#include "platform/engine/Context.hpp"
+#include "platform/engine/Resources.hpp"
+#include "save/DataSaver.hpp"
+#include "support/TempFolder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Glowdash::App::AutoplayOptions;
+using Glowdash::App::AutoplayOutcome;
+
+class PlaySceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path real = Engine::Resources::DefaultRoot();
+        fs::create_directory_symlink(real / "settings", assets.Path() / "settings");
+        fs::create_symlink(real / "AudioMixer.json", assets.Path() / "AudioMixer.json");
+        fs::create_directories(assets.Path() / "mp3");
+        fs::create_directories(assets.Path() / "Maps");
+        // 16 s at tempo 120, a note every half second from 1 s on.
+        Engine::WriteAudioFile((assets.Path() / "mp3" / "tone.wav").string(), Engine::AudioFileFormat::Wav, 1,
+                               11025, TestSupport::Tone(16.0, 440, 11025, 1));
+        std::ofstream map(assets.Path() / "Maps" / "tone.csv");
+        map << "duration,type,isSlash,isShake,timeAppear,nodeID,stringIndex,noteOrder,numberNoteID\n";
+        for (int i = 0; i < 28; ++i)
+            map << "0,Single,False,False," << 1.0 + 0.5 * i << ',' << 60 + i % 5 << ",0," << i << ',' << i + 1
+                << '\n';
+        map.close();
+        std::ofstream(assets.Path() / "Content.csv")
+            << "0 Name, 1 Index, 2 MostPlayed, 3 IsTutorial, 4 SongId, 5 BPM, 6 DirectUrl, 7 PriceType, 8 "
+               "PriceValue, 9 MainThemClip.name, 10 MapCSV.name, 11 StartH, 12 EndH\n"
+            << "\"Tone;Tester\",1,False,False,tone,120,,SCORE,0,tone,tone,320,50\n"
+            << "\"No Map;Tester\",2,False,False,nomap,120,,SCORE,0,tone,absent,320,50";
+
+        Common::InstanceBox::Clear();
+        Lumenrun::Session& s = Lumenrun::Session::Instance();
+        saved = {s.SelectedSongId, s.AdditionalLoopCount};
+        s.AdditionalLoopCount = 0;
+        Lumenrun::DataSaver::Install(data.Path());
+        Engine::ContextOptions options;
+        options.dataFolder = data.Path();
+        options.assetsRoot = assets.Path();
+        options.fixedFrameSeconds = 1.0 / 60.0;
+        options.seed = 7;
+        context = std::make_unique<Engine::Context>(options);
+    }
+    void TearDown() override {
+        context.reset();
+        Lumenrun::Session::Instance().SelectedSongId = saved.first;
+        Lumenrun::Session::Instance().AdditionalLoopCount = saved.second;
+        Common::InstanceBox::Clear();
+    }
+
+    // Plays `songId` to the end; the song loads on a worker thread, so frames wait for it.
+    AutoplayOutcome Play(const std::string& songId, AutoplayOptions bot) {
+        AutoplayOutcome outcome;
+        Glowdash::App::RegisterPlayScene(*context, bot, &outcome);
+        Lumenrun::Session::Instance().SelectedSongId = songId;
+        context->LoadScene(Glowdash::App::PlaySceneName());
+        context->Scenes().ApplyPending();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (int frame = 0; !outcome.done && frame < 20000; ++frame) {
+            if (std::chrono::steady_clock::now() > deadline) break;  // a hang, not a timing check
+            context->Step();
+            if (frame < 600) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        EXPECT_TRUE(outcome.done);
+        return outcome;
+    }
+
+    std::shared_ptr<Lumenrun::DataSave> SaveOnDisk() {
+        auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
+        return Lumenrun::DataSaver(data.Path()).Load<Lumenrun::DataSave>(settings->PathSaves);
+    }
+
+    TestSupport::TempFolder data;
+    TestSupport::TempFolder assets;
+    std::unique_ptr<Engine::Context> context;
+    std::pair<std::string, int32_t> saved;
+};
+
+TEST_F(PlaySceneTest, PerfectAutoplayFinishesWithThreeStarsAndSavesTheResult) {
+    const AutoplayOutcome out = Play("tone", AutoplayOptions{1.0f, std::nullopt});
+    ASSERT_FALSE(out.error) << *out.error;
+    const nlohmann::json& r = out.result;
+    EXPECT_EQ(r["songId"], "tone");
+    EXPECT_EQ(r["stars"], 3);
+    EXPECT_EQ(r["deathChallenge"], "finish_level");
+    EXPECT_EQ(r["levelProgress"], 100);
+    EXPECT_GT(r["score"].get<int64_t>(), 0);
+    EXPECT_GT(r["perfects"].get<int32_t>(), 20);
+    EXPECT_GE(r["multiplierMax"].get<int32_t>(), 4);
+    EXPECT_GT(r["frames"].get<int64_t>(), 16 * 60);
+
+    auto save = SaveOnDisk();
+    EXPECT_EQ(save->GetContentTrackSave("tone").StarsCount, 3);
+    EXPECT_EQ(save->GetContentTrackSave("tone").Score, r["score"].get<int64_t>());
+    EXPECT_EQ(save->Orbs, r["orbs"].get<int32_t>());
+}
+
+TEST_F(PlaySceneTest, DeliberateMissHalfwayEndsWithOneStarAndTheTileType) {
+    const AutoplayOutcome out = Play("tone", AutoplayOptions{1.0f, 0.5f});
+    ASSERT_FALSE(out.error) << *out.error;
+    const nlohmann::json& r = out.result;
+    EXPECT_EQ(r["stars"], 1);
+    const std::string challenge = r["deathChallenge"];
+    EXPECT_TRUE(challenge == "PLATFORM" || challenge == "MOVE" || challenge == "FAKE") << challenge;
+    EXPECT_GE(r["levelProgress"].get<int32_t>(), 33);
+    EXPECT_LT(r["levelProgress"].get<int32_t>(), 67);
+    EXPECT_EQ(SaveOnDisk()->GetContentTrackSave("tone").StarsCount, 1);
+}
+
+TEST_F(PlaySceneTest, SongWithoutNoteMapIsRejected) {
+    const AutoplayOutcome out = Play("nomap", AutoplayOptions{});
+    ASSERT_TRUE(out.error);
+    EXPECT_NE(out.error->find("note map not found"), std::string::npos) << *out.error;
+}
+
+}  // namespace

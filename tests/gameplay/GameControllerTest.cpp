@@ -1,0 +1,332 @@
+#include "gameplay/GameController.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gameplay/PlayFixture.hpp"
+#include "platform/engine/Log.hpp"
+
+namespace {
+
+using Lumenrun::GameController;
+using Lumenrun::SignalSecondChance;
+using PlayTest::PlayScene;
+
+// Records the signals the controller sends.
+struct Signals {
+    explicit Signals(Engine::SignalBus& bus) : bus_(bus) {
+        bus.Subscribe<Lumenrun::SignalPerfectLine>(this, [this](const auto& s) { perfect.push_back(s); });
+        bus.Subscribe<Lumenrun::SignalAddScore>(
+            this, [this](const auto& s) { changed.push_back(s.IsChangedMultiplier); });
+        bus.Subscribe<Lumenrun::SignalSecondChance>(this,
+                                                    [this](const auto& s) { chances.push_back(s.Code); });
+        bus.Subscribe<Lumenrun::SignalGame>(this, [this](const auto&) { ++gameOvers; });
+        bus.Subscribe<Lumenrun::SignalCollectable>(this, [this](const auto&) { ++collected; });
+    }
+    ~Signals() { bus_.UnregisterAll(this); }
+    Signals(const Signals&) = delete;
+    Signals& operator=(const Signals&) = delete;
+
+    Engine::SignalBus& bus_;
+    std::vector<Lumenrun::SignalPerfectLine> perfect;
+    std::vector<bool> changed;
+    std::vector<int32_t> chances;
+    int gameOvers = 0;
+    int collected = 0;
+};
+
+TEST(GameControllerMath, DistanceFollowsTheMusicAcrossLoops) {
+    EXPECT_FLOAT_EQ(GameController::DistanceAt(10.5f, 8.0f, 120), 168.0f);
+    EXPECT_FLOAT_EQ(GameController::DistanceAt(60.0f + 10.5f, 8.0f, 120), 1128.0f);
+}
+
+TEST(GameControllerMath, StarThresholdsAreInclusiveSinglePrecisionThirds) {
+    struct Case {
+        float progress;
+        int32_t stars;
+    };
+    for (const Case& c :
+         {Case{0.0f, 0}, Case{0.333f, 0}, Case{1.0f / 3.0f, 1}, Case{0.5f, 1}, Case{0.6666f, 1},
+          Case{2.0f / 3.0f, 2}, Case{0.667f, 2}, Case{0.9999f, 2}, Case{1.0f, 3}}) {
+        EXPECT_EQ(GameController::StarsFor(c.progress), c.stars) << c.progress;
+    }
+}
+
+TEST(GameControllerMath, UnlockReasonByPrice) {
+    using Lumenrun::Price;
+    EXPECT_EQ(GameController::UnlockReasonFor(Price(Price::Type::ADS, 0)), "Ads");
+    EXPECT_EQ(GameController::UnlockReasonFor(Price(Price::Type::ORBS, 200)), "Currency - Soft");
+    EXPECT_EQ(GameController::UnlockReasonFor(Price(Price::Type::SCORE, 5)), "Progression");
+    EXPECT_EQ(GameController::UnlockReasonFor(Price(Price::Type::SCORE, 0)), "Default");
+}
+
+TEST_F(PlayScene, LoadsTheSongAndBuildsTheLevelFromItsNoteMap) {
+    GameController& c = Build();
+    EXPECT_TRUE(rejected.empty()) << rejected;
+    ASSERT_TRUE(c.IsReady());
+    EXPECT_FLOAT_EQ(c.Speed(), 8.0f);
+    EXPECT_FLOAT_EQ(Run().CompleteAudioLength, 160.0f);
+    EXPECT_FALSE(spawner->LevelBlocks.empty());
+    EXPECT_EQ(c.TextTrackTitle, "Band\nTest");
+    EXPECT_EQ(c.UnlockReason(), "Default");
+    EXPECT_TRUE(sound.perfectLine);
+    EXPECT_TRUE(fx.perfect);
+}
+
+TEST_F(PlayScene, SongsThatCannotBePlayedAreRejectedBeforeTheLevelIsBuilt) {
+    struct Case {
+        const char* name;
+        std::string mapName;
+        bool clip;
+        const char* error;
+    };
+    for (const Case& k : {Case{"no map", "missing", true, "note map not found"},
+                          Case{"no audio", "song", false, "did not load"}}) {
+        SetUp();
+        settings->Content->TrackPack[0].MapCSVAssetName = k.mapName;
+        sound.clip = k.clip;
+        rejected.clear();
+        GameController& c = Build();
+        EXPECT_NE(rejected.find(k.error), std::string::npos) << k.name << ": " << rejected;
+        EXPECT_FALSE(c.IsReady()) << k.name;
+        EXPECT_TRUE(spawner->LevelBlocks.empty()) << k.name;
+        engine->Signals().Send(Lumenrun::SignalStartGame{});
+        EXPECT_FALSE(sound.playing) << k.name;
+        engine->Step();
+        TearDown();
+    }
+    SetUp();  // for the fixture's own TearDown
+}
+
+TEST_F(PlayScene, UnknownSongIsRejected) {
+    Lumenrun::Session::Instance().SelectedSongId = "nope";
+    Build();
+    EXPECT_NE(rejected.find("nope"), std::string::npos) << rejected;
+}
+
+TEST_F(PlayScene, HeroDistanceAndProgressFollowTheMusic) {
+    GameController& c = Build();
+    Level(std::string(19, 'P'));
+    PlayTo(10.5f, 0);
+    EXPECT_NEAR(Run().CurrentPlaybackPosition, 10.5f * 8.0f, 0.2f);
+    EXPECT_NEAR(c.HeroTransform()->Position().z, Run().CurrentPlaybackPosition, 0.5f);
+    EXPECT_FALSE(c.IsDying());
+}
+
+// Offsets of the hero from the centre of a tile of Scale 1 with the default settings.
+TEST_F(PlayScene, TileHitPerfectAndMissThresholds) {
+    struct Case {
+        float offset;
+        bool perfect;
+        bool falls;
+    };
+    for (const Case& k : {Case{0.4f, true, false}, Case{-0.4f, true, false}, Case{0.9f, false, false},
+                          Case{1.0f, false, true}, Case{-1.0f, false, true}}) {
+        SetUp();
+        Build();
+        {
+            Signals seen(engine->Signals());
+            Level("PPPPPPP");
+            PlayTo(1.5f, 0);  // tiles 0 and 1 perfect
+            ASSERT_EQ(seen.perfect.size(), 2u);
+            const int64_t scoreBefore = Run().Score;
+            PlayTo(2.5f, k.offset);  // tile 2 judged at this offset
+            ASSERT_EQ(seen.perfect.size(), 3u) << k.offset;
+            EXPECT_EQ(seen.perfect.back().IsPerfect, k.perfect) << k.offset;
+            EXPECT_EQ(controller->IsDying(), k.falls) << k.offset;
+            EXPECT_EQ(Run().Score, scoreBefore + 10)
+                << "every judged tile scores, the fatal one too: " << k.offset;
+            EXPECT_EQ(controller->DeathChallenge(), k.falls ? "PLATFORM" : "");
+        }
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(PlayScene, LandingOnTheDecoyDropsItAndTheHeroFalls) {
+    Build();
+    Level("PPFPPP");
+    PlayTo(1.5f, 0);
+    PlayTo(2.5f, -2.0f);  // on the decoy of the FAKE tile at z 16, which also misses the real tile
+    ASSERT_TRUE(controller->IsDying());
+    EXPECT_EQ(controller->DeathChallenge(), "FAKE");
+    Engine::Transform* decoy = spawner->FakeBlocksTransformsMap.at(blocks[2].get());
+    Wait(2.5);
+    EXPECT_NEAR(decoy->LocalPosition().y, -10.0f, 1e-3f);
+}
+
+TEST_F(PlayScene, GodModeSurvivesTheDecoyButStillDropsIt) {
+    Build([](GameController& c) { c.IsGodMode = true; });
+    Level("PPFPPP");
+    PlayTo(1.5f, 0);
+    PlayTo(2.5f, -2.0f);
+    EXPECT_FALSE(controller->IsDying());
+    Engine::Transform* decoy = spawner->FakeBlocksTransformsMap.at(blocks[2].get());
+    PlayTo(3.0f, 0);
+    EXPECT_LT(decoy->LocalPosition().y, 0.0f);
+}
+
+TEST_F(PlayScene, OrbReachAndMultiplierReset) {
+    struct Case {
+        float offset;
+        bool collected;
+    };
+    for (const Case& k : {Case{0.69f, true}, Case{-0.69f, true}, Case{0.7f, false}}) {
+        SetUp();
+        settings->MultiplierStep = 1;
+        Build();
+        {
+            Signals seen(engine->Signals());
+            Level("PPoPPP");
+            PlayTo(1.5f, 0);
+            ASSERT_EQ(Run().Multiplier, 2);
+            PlayTo(2.5f, k.offset);
+            EXPECT_EQ(Run().CollectedOrbsCount, k.collected ? 1 : 0) << k.offset;
+            EXPECT_EQ(seen.collected, k.collected ? 1 : 0) << k.offset;
+            EXPECT_EQ(Run().Multiplier, k.collected ? 3 : 1) << k.offset;
+            EXPECT_FALSE(controller->IsDying()) << "a missed orb ends nothing";
+            EXPECT_EQ(Run().Score, 20) << "orbs add no score";
+        }
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(PlayScene, MultiplierStepsEveryFivePerfectsAndScoresWithTheOldMultiplier) {
+    Build();
+    Signals seen(engine->Signals());
+    Level(std::string(19, 'P'));
+    PlayTo(15.5f, 0);
+    ASSERT_EQ(seen.perfect.size(), 16u);
+    for (std::size_t i = 0; i < 16; ++i) {
+        const int32_t expected = i + 1 < 10 ? 1 : (i + 1 < 15 ? 2 : 3);
+        EXPECT_EQ(seen.perfect[i].Multiplier, expected) << "perfect " << i + 1;
+        EXPECT_EQ(seen.changed[i], i + 1 == 10 || i + 1 == 15) << "perfect " << i + 1;
+    }
+    // 10 tiles at x1 (the tenth scored before its step), 5 at x2, then one at x3.
+    EXPECT_EQ(Run().Score, 10 * 10 + 5 * 20 + 1 * 30);
+    EXPECT_EQ(Run().PerfectBeatCount, 16);
+    EXPECT_FLOAT_EQ(fx.perfectFactor, 3.0f);
+}
+
+TEST_F(PlayScene, MultiplierStepZeroStaysAtOne) {
+    settings->MultiplierStep = 0;
+    Build();
+    Level(std::string(8, 'P'));
+    PlayTo(5.5f, 0);
+    EXPECT_EQ(Run().Multiplier, 1);
+}
+
+TEST_F(PlayScene, OneSecondChanceThenTheNextFallEndsTheRun) {
+    Build();
+    Signals seen(engine->Signals());
+    // The player takes the second chance when it is offered.
+    engine->Signals().Subscribe<SignalSecondChance>(this, [this](const SignalSecondChance& s) {
+        if (s.Code == SignalSecondChance::CODE_ASK)
+            engine->MainThread().QueueOnMainThread(
+                [this] { engine->Signals().Send(SignalSecondChance(SignalSecondChance::CODE_CONTINUE)); });
+    });
+    Level(std::string(19, 'P'));
+    PlayTo(3.5f, 0);
+    PlayTo(4.5f, 3.0f);  // misses tile 4
+    ASSERT_TRUE(controller->IsDying());
+    Wait(2.5);
+    ASSERT_EQ(seen.chances.size(), 2u) << "ask, then continue";
+    EXPECT_EQ(seen.chances[0], SignalSecondChance::CODE_ASK);
+    EXPECT_EQ(controller->LifeCount, 0);
+    EXPECT_TRUE(controller->IsDeath());
+    EXPECT_EQ(seen.gameOvers, 0);
+    // Back on the missed tile, moved to the middle, the music at that tile's time.
+    EXPECT_FLOAT_EQ(blocks[4]->Position.x, 0.0f);
+    EXPECT_FLOAT_EQ(controller->HeroTransform()->Position().z, 32.0f);
+    EXPECT_FLOAT_EQ(sound.position, 4.0f);
+    const int64_t score = Run().Score;
+
+    engine->Signals().Send(Lumenrun::SignalStartGame{});
+    PlayTo(6.5f, 0);
+    EXPECT_FALSE(controller->IsDying());
+    EXPECT_GT(Run().Score, score) << "the score survives the second chance";
+    PlayTo(7.5f, 3.0f);
+    ASSERT_TRUE(controller->IsDying());
+    Wait(2.5);
+    EXPECT_EQ(seen.chances.size(), 2u) << "no second offer";
+    EXPECT_EQ(seen.gameOvers, 1);
+    engine->Signals().UnregisterAll(this);
+}
+
+TEST_F(PlayScene, FallAtHalfTheSongGivesOneStarAndKeepsTheBestScore) {
+    Build([](GameController& c) { c.LifeCount = 0; });
+    Signals seen(engine->Signals());
+    auto save = controller->SaveData();
+    Lumenrun::ContentTrackSave& record = save->GetContentTrackSave("song");
+    record.Score = 5;
+    Level(std::string(19, 'P'));
+    PlayTo(10.5f, 0);
+    PlayTo(11.5f, 3.0f);  // misses the tile at 11 s of 20
+    Wait(2.5);
+    EXPECT_EQ(seen.gameOvers, 1);
+    EXPECT_EQ(record.StarsCount, 1);
+    EXPECT_EQ(record.Score, Run().Score);
+    EXPECT_GT(record.Score, 5);
+    EXPECT_EQ(Run().LastKnownAnalyticsData.DeathChallenge, "PLATFORM");
+    // The position of the last frame before the fatal tile at 11 s: 10.98 s of 20.
+    EXPECT_EQ(Run().LastKnownAnalyticsData.LevelProgress, 54);
+    EXPECT_EQ(Lumenrun::Session::Instance().LastKnownScore, Run().Score);
+    EXPECT_FALSE(Lumenrun::Session::Instance().AskForReviewCondition);
+}
+
+TEST_F(PlayScene, GodModeRunEndsOnlyByFinishingWithThreeStarsSavedToDisk) {
+    Build([](GameController& c) { c.IsGodMode = true; });
+    Signals seen(engine->Signals());
+    Level(std::string(10, 'P') + "o" + std::string(8, 'P'));
+    PlayTo(10.5f, 0);
+    PlayTo(21.0f, 3.0f);  // every later tile missed, the orb too
+    EXPECT_TRUE(controller->IsDying());
+    EXPECT_EQ(controller->DeathChallenge(), "finish_level");
+    EXPECT_EQ(Run().Multiplier, 1);
+    Wait(3.7);
+    EXPECT_TRUE(controller->IsDeath());
+    EXPECT_EQ(seen.gameOvers, 1);
+    EXPECT_FLOAT_EQ(Run().CurrentPlaybackPosition, Run().CompleteAudioLength);
+    EXPECT_TRUE(Lumenrun::Session::Instance().AskForReviewCondition);
+
+    // The saved file holds the result.
+    Lumenrun::DataSaver fresh(data.Path());
+    auto onDisk = fresh.Load<Lumenrun::DataSave>(settings->PathSaves);
+    EXPECT_EQ(onDisk->GetContentTrackSave("song").StarsCount, 3);
+    EXPECT_EQ(onDisk->GetContentTrackSave("song").Score, Run().Score);
+}
+
+TEST_F(PlayScene, InterstitialAfterEverySecondRunAndNotForTutorials) {
+    Lumenrun::Session::Instance().GamesBetweenInterstitialAds = 2;
+    GameController& c = Build();
+    Engine::LogCapture log(true);
+    for (int run = 0; run < 4; ++run) c.DeathContinue();
+    int shown = 0;
+    for (const auto& line : log.Texts(Engine::LogLevel::Info)) shown += line == "show interstitial" ? 1 : 0;
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(Lumenrun::Session::Instance().GamesCounter, 0);
+
+    SetUp();
+    Lumenrun::Session::Instance().GamesBetweenInterstitialAds = 2;
+    settings->Content->TrackPack[0].IsTutorial = true;
+    GameController& tutorial = Build();
+    Engine::LogCapture tutorialLog(true);
+    for (int run = 0; run < 4; ++run) tutorial.DeathContinue();
+    EXPECT_FALSE(tutorialLog.Contains(Engine::LogLevel::Info, "show interstitial"));
+    EXPECT_EQ(Lumenrun::Session::Instance().GamesCounter, 0);
+}
+
+TEST_F(PlayScene, GodModeButtonNamesTheNextClick) {
+    GameController& c = Build();
+    c.OnClickGodMode();
+    EXPECT_TRUE(c.IsGodMode);
+    EXPECT_EQ(c.ButtonTextGodMode, "GM\nOFF");
+    c.OnClickGodMode();
+    EXPECT_FALSE(c.IsGodMode);
+    EXPECT_EQ(c.ButtonTextGodMode, "GM\nON");
+}
+
+}  // namespace
