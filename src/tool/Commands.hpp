@@ -19,5 +19,7 @@ void RegisterCatalogueCommands(CLI::App& app);
 void RegisterLevelCommands(CLI::App& app);
 // `bpm FILE`: the tempo a music file is imported with.
 void RegisterBpmCommands(CLI::App& app);
+// `background render`.
+void RegisterBackgroundCommands(CLI::App& app);
 
 }  // namespace Glowdash::Tool

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     Glowdash::Tool::RegisterCatalogueCommands(app);
     Glowdash::Tool::RegisterLevelCommands(app);
     Glowdash::Tool::RegisterBpmCommands(app);
+    Glowdash::Tool::RegisterBackgroundCommands(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

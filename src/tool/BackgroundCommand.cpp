@@ -1,0 +1,102 @@
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/BackgroundPreview.hpp"
+#include "content/BackgroundSettings.hpp"
+#include "platform/engine/Context.hpp"
+#include "platform/engine/Log.hpp"
+#include "platform/render/Offscreen.hpp"
+#include "platform/render/SceneRenderer.hpp"
+#include "tool/Commands.hpp"
+
+namespace Glowdash::Tool {
+
+namespace {
+
+struct RenderOptions {
+    std::string type;
+    std::string out;
+    double seconds = 3;
+    int width = 960;
+    int height = 540;
+};
+
+// A scratch data folder for the preview's engine, removed afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "glowdash-preview-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr) Fail("cannot make a scratch folder");
+        path_ = tmpl;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void Render(const RenderOptions& options) {
+    const auto type = Lumenrun::ParseBackgroundType(options.type);
+    if (!type) Fail("unknown background type: " + options.type);
+    if (options.width < 16 || options.width > 4096 || options.height < 16 || options.height > 4096)
+        Fail("the picture must be 16 to 4096 pixels each way");
+    if (!(options.seconds >= 0 && options.seconds <= 60)) Fail("--seconds must be from 0 to 60");
+
+    ScratchFolder scratch;
+    Engine::ContextOptions context;
+    context.dataFolder = scratch.Path();
+    context.fixedFrameSeconds = 1.0 / 30;
+    context.seed = 1;
+    Engine::Log::SetConsoleEnabled(false);
+    Engine::Context engine(context);
+    Lumenrun::BuildBackgroundPreview(engine, *type);
+    const auto frames = static_cast<int>(options.seconds * 30);
+    for (int i = 0; i < frames; ++i) engine.Step();
+    try {
+        Engine::OffscreenTarget target(options.width, options.height);
+        Engine::SceneRenderer renderer;
+        renderer.Render(engine, target.Renderer(), options.width, options.height);
+        renderer.ReleaseTextures();
+        Engine::SavePng(target.Surface(), options.out);
+    } catch (const std::exception& e) {
+        Fail(std::string("cannot render the picture: ") + e.what());
+    }
+    nlohmann::ordered_json out;
+    out["type"] = std::string(Lumenrun::BackgroundTypeName(*type));
+    out["file"] = options.out;
+    out["width"] = options.width;
+    out["height"] = options.height;
+    out["seconds"] = options.seconds;
+    std::cout << out.dump(2) << '\n';
+}
+
+}  // namespace
+
+void RegisterBackgroundCommands(CLI::App& app) {
+    auto* background = app.add_subcommand("background", "the play scene's background themes");
+    background->require_subcommand(1);
+    auto options = std::make_shared<RenderOptions>();
+    auto* render =
+        background->add_subcommand("render", "draw one background theme offscreen into a PNG file");
+    render
+        ->add_option("--type", options->type,
+                     "TRIANGLES, WHITE_SPHERE, SNOWFLAKE, WALLS, DONUTS, STANDARD_EQ, CIRCLE_EQ or 0-6")
+        ->required();
+    render->add_option("--out", options->out, "the PNG file to write")->required();
+    render->add_option("--seconds", options->seconds, "seconds of play before the picture (default 3)");
+    render->add_option("--width", options->width, "pixels across (default 960)");
+    render->add_option("--height", options->height, "pixels down (default 540)");
+    render->callback([options] { Render(*options); });
+}
+
+}  // namespace Glowdash::Tool
