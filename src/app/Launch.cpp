@@ -193,15 +193,18 @@ int Run(const LaunchOptions& options) {
         Lumenrun::DataSaver::Install(context.DataFolder());
         RegisterScenes(context);
         AutoplayOutcome outcome;
-        if (options.song) {
+        // A window without a song named plays the catalogue's first song (the tutorial).
+        std::optional<std::string> song = options.song;
+        if (!song && !options.headless) song = FirstCatalogueSong(context);
+        if (song) {
             std::optional<AutoplayOptions> bot;
             if (options.autoplay) bot = AutoplayOptions{options.accuracy.value_or(1.0f), std::nullopt};
             RegisterPlayScene(context, bot, options.autoplay ? &outcome : nullptr);
             Lumenrun::Session& session = Lumenrun::Session::Instance();
-            session.SelectedSongId = *options.song;
+            session.SelectedSongId = *song;
             session.AdditionalLoopCount = options.loops.value_or(options.autoplay ? 0 : -1);
         }
-        context.LoadScene(options.song ? PlaySceneName() : std::string(StartSceneName));
+        context.LoadScene(song ? PlaySceneName() : std::string(StartSceneName));
         context.Scenes().ApplyPending();
         if (options.song && options.autoplay && options.headless) {
             const int code = RunAutoplay(context, outcome, options.frames);

@@ -9,6 +9,7 @@
 #include "app/LaneLook.hpp"
 #include "app/Launch.hpp"
 #include "app/TrackViews.hpp"
+#include "content/CatalogueLoading.hpp"
 #include "core/DataGameSession.hpp"
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
@@ -226,6 +227,20 @@ void EnsurePlayServices(Engine::Context& context) {
     }
     if (!Common::InstanceBox::Get<Lumenrun::Pool>())
         Common::InstanceBox::Add(std::make_shared<Lumenrun::Pool>());
+}
+
+std::optional<std::string> FirstCatalogueSong(Engine::Context& context) {
+    EnsurePlayServices(context);
+    try {
+        auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
+        const Lumenrun::ContentPack& content =
+            settings->GetContent(false, Lumenrun::CatalogueSource::For(context));
+        if (!content.TrackPack.empty()) return content.TrackPack.front().SongId;
+        Engine::Log::Warning("the catalogue has no songs");
+    } catch (const std::exception& e) {
+        Engine::Log::Warning(std::string("the catalogue does not load: ") + e.what());
+    }
+    return std::nullopt;
 }
 
 std::string PlaySceneName() {

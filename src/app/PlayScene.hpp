@@ -40,6 +40,10 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
 // The GameSettings and Pool the play scene uses, registered from the built-in assets when missing.
 void EnsurePlayServices(Engine::Context& context);
 
+// The first song of the catalogue (the tutorial), or none (logged) when the catalogue does not load
+// or is empty.
+std::optional<std::string> FirstCatalogueSong(Engine::Context& context);
+
 // The play scene's name ("GameScene" by default).
 std::string PlaySceneName();
 
