@@ -171,3 +171,7 @@ TEST_F(PlaySceneTest, FirstTouchStartsTheRunAndDragSteersTheHero) {
     for (int i = 0; i < 60; ++i) context->Step();
     EXPECT_GT(hero.Position().z, zBefore) << "the run did not start";
 }
+
+TEST_F(PlaySceneTest, FirstCatalogueSongIsTheCataloguesFirstLine) {
+    EXPECT_EQ(Glowdash::App::FirstCatalogueSong(*context), std::optional<std::string>("tone"));
+}
