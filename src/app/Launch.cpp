@@ -193,9 +193,10 @@ int Run(const LaunchOptions& options) {
         Lumenrun::DataSaver::Install(context.DataFolder());
         RegisterScenes(context);
         AutoplayOutcome outcome;
-        // A window without a song named plays the catalogue's first song (the tutorial).
+        // An interactive window without a song named plays the catalogue's first song (the
+        // tutorial); runs of a set number of frames keep the start scene.
         std::optional<std::string> song = options.song;
-        if (!song && !options.headless) song = FirstCatalogueSong(context);
+        if (!song && !options.headless && !options.frames) song = FirstCatalogueSong(context);
         if (song) {
             std::optional<AutoplayOptions> bot;
             if (options.autoplay) bot = AutoplayOptions{options.accuracy.value_or(1.0f), std::nullopt};
