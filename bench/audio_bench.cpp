@@ -15,6 +15,7 @@
 #include "platform/audio/AudioPlayer.hpp"
 #include "platform/audio/AudioSystem.hpp"
 #include "platform/audio/SdlAudioDevice.hpp"
+#include "support/BenchAudio.hpp"
 
 namespace {
 
@@ -44,15 +45,8 @@ std::vector<float> Song(double seconds) {
 }
 
 const std::string& SongMp3() {
-    static const std::string path = [] {
-        const auto file = std::filesystem::temp_directory_path() / "glowdash-bench-4min.mp3";
-        if (!std::filesystem::exists(file)) {
-            const auto tmp = file.string() + ".part";
-            Engine::WriteAudioFile(tmp, Engine::AudioFileFormat::Mp3, 2, kRate, Song(240.0));
-            std::filesystem::rename(tmp, file);
-        }
-        return file.string();
-    }();
+    static const std::string path =
+        BenchSupport::CachedMp3("glowdash-bench-4min.mp3", 2, kRate, [] { return Song(240.0); });
     return path;
 }
 
@@ -70,7 +64,7 @@ void BM_DecodeMp3FourMinutes(benchmark::State& state) {
 BENCHMARK(BM_DecodeMp3FourMinutes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void BM_FfmpegDecodeToNull(benchmark::State& state) {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+    if (!BenchSupport::HasCommand("ffmpeg")) {
         state.SkipWithError("ffmpeg not installed");
         return;
     }
@@ -85,7 +79,7 @@ void BM_FfmpegDecodeToNull(benchmark::State& state) {
 BENCHMARK(BM_FfmpegDecodeToNull)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void BM_Mpg123DecodeToNull(benchmark::State& state) {
-    if (std::system("command -v mpg123 >/dev/null 2>&1") != 0) {
+    if (!BenchSupport::HasCommand("mpg123")) {
         state.SkipWithError("mpg123 not installed");
         return;
     }

@@ -14,6 +14,7 @@
 #include "platform/audio/AudioClip.hpp"
 #include "platform/audio/AudioDecoder.hpp"
 #include "platform/engine/SignalBus.hpp"
+#include "support/BenchAudio.hpp"
 #include "usertracks/BPMDetector.hpp"
 
 namespace {
@@ -45,15 +46,8 @@ std::vector<float> Song(double seconds) {
 }
 
 const std::string& SongMp3() {
-    static const std::string path = [] {
-        const auto file = std::filesystem::temp_directory_path() / "glowdash-bench-bpm-4min.mp3";
-        if (!std::filesystem::exists(file)) {
-            const auto tmp = file.string() + ".part";
-            Engine::WriteAudioFile(tmp, Engine::AudioFileFormat::Mp3, 2, kRate, Song(240.0));
-            std::filesystem::rename(tmp, file);
-        }
-        return file.string();
-    }();
+    static const std::string path =
+        BenchSupport::CachedMp3("glowdash-bench-bpm-4min.mp3", 2, kRate, [] { return Song(240.0); });
     return path;
 }
 
@@ -70,15 +64,9 @@ void BM_DetectBpmFourMinuteClipInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectBpmFourMinuteClipInMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-double SecondsOf(const std::string& command) {
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) return -1.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Each iteration runs the tool and ffmpeg once each, alternately, so both see the same machine load.
 void BM_ToolBpmAgainstFfmpegDecode(benchmark::State& state) {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+    if (!BenchSupport::HasCommand("ffmpeg")) {
         state.SkipWithError("ffmpeg not installed");
         return;
     }
@@ -87,8 +75,8 @@ void BM_ToolBpmAgainstFfmpegDecode(benchmark::State& state) {
     const std::string ffmpeg = "ffmpeg -nostdin -v quiet -i " + quoted + " -f null - >/dev/null 2>&1";
     double toolTotal = 0, ffmpegTotal = 0;
     for (auto _ : state) {
-        const double a = SecondsOf(tool);
-        const double b = SecondsOf(ffmpeg);
+        const double a = BenchSupport::SecondsOf(tool);
+        const double b = BenchSupport::SecondsOf(ffmpeg);
         if (a < 0 || b < 0) {
             state.SkipWithError(a < 0 ? "glowdash-tool bpm failed" : "ffmpeg failed");
             return;

@@ -2,37 +2,14 @@
 // receivers, and many routines waiting on game time.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
+#include "support/Headless.hpp"
 
 namespace {
-
-class TempContext {
-public:
-    TempContext() {
-        folder_ = std::filesystem::temp_directory_path() / ("glowdash-bench-" + std::to_string(::getpid()));
-        Engine::ContextOptions o;
-        o.dataFolder = folder_;
-        o.fixedFrameSeconds = 1.0 / 60.0;
-        o.seed = 1;
-        context_ = std::make_unique<Engine::Context>(o);
-    }
-    ~TempContext() {
-        context_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-    Engine::Context& operator*() { return *context_; }
-    Engine::Context* operator->() { return context_.get(); }
-
-private:
-    std::filesystem::path folder_;
-    std::unique_ptr<Engine::Context> context_;
-};
 
 class Spinner : public Engine::Component {
 protected:
@@ -44,7 +21,7 @@ protected:
 };
 
 void BM_FrameWithUpdatingObjects(benchmark::State& state) {
-    TempContext ctx;
+    TestSupport::HeadlessEngine ctx(1.0 / 60.0);
     for (int64_t i = 0; i < state.range(0); ++i)
         ctx->CreateGameObject("Object" + std::to_string(i)).AddComponent<Spinner>();
     ctx->Step();  // Start calls out of the way
@@ -93,7 +70,7 @@ Engine::Routine WaitLong() {
 
 // A frame with N routines waiting on game time that is far from due; compare N = 0 and 10,000.
 void BM_FrameWithWaitingRoutines(benchmark::State& state) {
-    TempContext ctx;
+    TestSupport::HeadlessEngine ctx(1.0 / 60.0);
     Waiter& host = ctx->CreateGameObject("Host").AddComponent<Waiter>();
     for (int64_t i = 0; i < state.range(0); ++i) host.StartRoutine(WaitLong());
     ctx->Step();

@@ -2,10 +2,7 @@
 // and a frame of the two equalizer kinds reading the spectrum of a playing song.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,37 +16,14 @@
 #include "presentation/ColorController.hpp"
 #include "presentation/EqualizerScript.hpp"
 #include "presentation/EqualizerStandart.hpp"
+#include "support/Headless.hpp"
 
 namespace {
-
-class TempContext {
-public:
-    TempContext() {
-        folder_ =
-            std::filesystem::temp_directory_path() / ("glowdash-bench-fx-" + std::to_string(::getpid()));
-        Engine::ContextOptions o;
-        o.dataFolder = folder_;
-        o.fixedFrameSeconds = 1.0 / 60.0;
-        o.seed = 1;
-        context_ = std::make_unique<Engine::Context>(o);
-    }
-    ~TempContext() {
-        context_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-    Engine::Context& operator*() { return *context_; }
-    Engine::Context* operator->() { return context_.get(); }
-
-private:
-    std::filesystem::path folder_;
-    std::unique_ptr<Engine::Context> context_;
-};
 
 // One frame of hue and saturation drift over 32 materials.
 void BM_ColorDrift(benchmark::State& state) {
     Engine::Log::SetConsoleEnabled(false);
-    TempContext context;
+    TestSupport::HeadlessEngine context(1.0 / 60.0);
     auto& object = context->CreateGameObject("GameController");
     object.SetActive(false);
     auto& controller = object.AddComponent<Lumenrun::ColorController>();
@@ -71,7 +45,7 @@ BENCHMARK(BM_ColorDrift);
 // A frame (engine step included) with a 64-bar row and a 64-bar ring over a playing song.
 void BM_EqualizerFrame(benchmark::State& state) {
     Engine::Log::SetConsoleEnabled(false);
-    TempContext context;
+    TestSupport::HeadlessEngine context(1.0 / 60.0);
     std::vector<float> song(44100);
     for (size_t i = 0; i < song.size(); ++i) song[i] = 0.5f * std::sin(static_cast<float>(i) * 0.05f);
     auto& source = context->CreateGameObject("Song").AddComponent<Engine::AudioSource>();

@@ -2,10 +2,7 @@
 // tiles, 20 orbs, 500 particles and 30 interface widgets.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "platform/engine/Context.hpp"
 #include "platform/render/Camera.hpp"
@@ -15,6 +12,7 @@
 #include "platform/render/ParticleSystem.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/RectTransform.hpp"
+#include "support/Headless.hpp"
 
 namespace {
 
@@ -89,29 +87,20 @@ void BuildFrame(Context& ctx) {
 }
 
 void BM_RenderFrame(benchmark::State& state) {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("glowdash-bench-" + std::to_string(::getpid()));
-    {
-        ContextOptions options;
-        options.dataFolder = folder;
-        options.fixedFrameSeconds = 1.0 / 60;
-        options.seed = 1;
-        Context ctx(options);
-        BuildFrame(ctx);
-        ctx.Step();
-        OffscreenTarget target(1280, 720);
-        FrameRenderer frame;
-        std::size_t triangles = 0;
-        for (auto _ : state) {
-            triangles = frame.Render(ctx, target.Renderer(), 1280, 720);
-            SDL_RenderFlush(target.Renderer());
-            benchmark::ClobberMemory();
-        }
-        state.counters["scene_triangles"] = static_cast<double>(triangles);
-        frame.ReleaseTextures();
+    TestSupport::HeadlessEngine engine(1.0 / 60);
+    Context& ctx = *engine;
+    BuildFrame(ctx);
+    ctx.Step();
+    OffscreenTarget target(1280, 720);
+    FrameRenderer frame;
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        triangles = frame.Render(ctx, target.Renderer(), 1280, 720);
+        SDL_RenderFlush(target.Renderer());
+        benchmark::ClobberMemory();
     }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    state.counters["scene_triangles"] = static_cast<double>(triangles);
+    frame.ReleaseTextures();
 }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond);
 
