@@ -9,6 +9,7 @@
 #include "app/LaneLook.hpp"
 #include "app/Launch.hpp"
 #include "app/PlayEffects.hpp"
+#include "app/PlayOverlay.hpp"
 #include "app/TrackViews.hpp"
 #include "content/CatalogueLoading.hpp"
 #include "core/DataGameSession.hpp"
@@ -216,6 +217,13 @@ void CreateInputSurface(Engine::Context& ctx) {
     lineImage.color = {1, 1, 1, 0.8f};
     lineImage.RaycastTarget = false;
     input.InputLine = &lineImage;
+    auto& hint = ctx.CreateGameObject("InputHint", &panel.transform());
+    auto& hintRect = hint.AddComponent<RectTransform>();
+    hintRect.SetAnchors({0.5f, 0}, {0.5f, 0});
+    hintRect.AnchoredPosition = {0, -30};
+    hintRect.SizeDelta = {700, 40};
+    auto& hintText = hint.AddComponent<Text>("click and drag left and right to steer", 28);
+    hintText.color = {1, 1, 1, 0.85f};
 }
 
 }  // namespace
@@ -292,6 +300,7 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
             controller.OnRejected = [bot](const std::string& error) { bot->Reject(error); };
         } else {
             CreateInputSurface(ctx);
+            CreatePlayOverlay(ctx, controller);
             // Back to the menu, or to the start scene while there is no menu scene.
             controller.OnRejected = [&ctx](const std::string&) {
                 auto scenes = Lumenrun::Session::Instance().ScenesMap();

@@ -3,17 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "content/AudioResourcesManager.hpp"
 #include "content/CatalogueLoading.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
 #include "core/Tools.hpp"
 #include "gameplay/DataCollectable.hpp"
+#include "gameplay/LevelGenerator.hpp"
 #include "gameplay/MapReader.hpp"
 #include "gameplay/TileScript.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
+#include "platform/net/WebRequest.hpp"
 #include "save/DataSaver.hpp"
 #include "services/Advertising.hpp"
 #include "services/AnalyticsHelper.hpp"
@@ -61,6 +67,11 @@ std::string GameController::UnlockReasonFor(const std::optional<Price>& price) {
             return price->Value != 0 ? "Progression" : "Default";
     }
     return "Default";
+}
+
+std::string GameController::UserTrackName(const std::string& audioFilePath) {
+    const std::string file = std::filesystem::path(audioFilePath).filename().string();
+    return file.substr(0, file.find('.'));
 }
 
 void GameController::Awake() {
@@ -173,7 +184,7 @@ void GameController::Reject(const std::string& error) {
 void GameController::LoadTrack(const std::string& songId,
                                const std::function<void(const TrackData&)>& finished) {
     if (TrackSave::IsUserTrack(songId)) {
-        Reject("own tracks cannot be played in this build: " + songId);
+        LoadUserTrack(songId, finished);
         return;
     }
     Engine::Context& context = GetContext();
@@ -215,6 +226,62 @@ void GameController::LoadTrack(const std::string& songId,
     if (!record.FilePath || !Tools::IsTrackLoaded(*record.FilePath)) {
         Reject("audio of song " + songId + " is not downloaded");
         return;
+    }
+    finished(trackData);
+}
+
+void GameController::LoadUserTrack(const std::string& songId,
+                                   const std::function<void(const TrackData&)>& finished) {
+    const UserTrackSave* record = nullptr;
+    try {
+        record = &dataSave->GetUserTrackSave(songId);
+    } catch (const std::out_of_range& e) {
+        Reject(std::string("own track not playable: ") + e.what());
+        return;
+    }
+    if (!record->AudioFilePath || record->AudioFilePath->empty()) {
+        Reject("own track " + songId + " has no audio file");
+        return;
+    }
+    if (record->BPM <= 0) {
+        Reject("own track " + songId + " has no tempo (" + std::to_string(record->BPM) + ")");
+        return;
+    }
+    trackData = TrackData{};
+    trackData.SongId = songId;
+    trackData.Name = UserTrackName(*record->AudioFilePath);
+    trackData.BPM = record->BPM;
+    trackData.StartH = 320;
+    trackData.EndH = 300;
+    TextTrackTitle = Tools::GetSongAuthorString(trackData.Name);
+    // The sound engine opens the same file again for playback; the clips stream, so each load
+    // reads the file and its header, not the decoded song.
+    trackClip.reset();
+    const std::string url = AudioResourcesManager::FileUri(*record->AudioFilePath);
+    if (!StartRoutine(LoadUserTrackClip(url, finished)))
+        Reject("own track " + songId + " not loaded: the play object is not active");
+}
+
+Engine::Routine GameController::LoadUserTrackClip(std::string url,
+                                                  std::function<void(const TrackData&)> finished) {
+    const auto request = Engine::WebRequest::GetAudioClip(url, GetContext().MainThread());
+    request->SendWebRequest();
+    co_await request->Wait();
+    if (!request->error().empty() || !request->audioClip()) {
+        Reject("audio of own track " + trackData.SongId +
+               " did not load: " + (request->error().empty() ? std::string("no clip") : request->error()));
+        co_return;
+    }
+    trackClip = request->audioClip();
+    trackIndex = -1;
+    unlockReason = "Default";
+    AnalyticsHelper::EventSongStart(trackData.Name, trackData.SongId, trackIndex, unlockReason);
+    const float length = trackClip->length();
+    trackData.NotesData = GameTools::LevelGenerator::GenerateNotesForUserTrack(trackData.BPM, length);
+    if (trackData.NotesData.empty()) {
+        Reject("own track " + trackData.SongId + " is too short for a note: " + std::to_string(length) +
+               " s at tempo " + std::to_string(trackData.BPM));
+        co_return;
     }
     finished(trackData);
 }

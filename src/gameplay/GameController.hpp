@@ -5,7 +5,8 @@
 //
 // The sound engine, colour and effects controllers are reached through PlayPorts; the hero root is
 // the scene object tagged "Hero". A song that cannot be played (not in the catalogue, note map
-// missing, audio not loaded) is rejected before the level is built: the error is logged and
+// missing, audio not loaded; an own track without its save record, a readable audio file, a
+// tempo or room for one note) is rejected before the level is built: the error is logged and
 // `OnRejected` is called (default: back to the menu scene, or the start scene when no menu scene
 // is registered).
 #pragma once
@@ -24,6 +25,8 @@
 #include "core/TrackData.hpp"
 #include "gameplay/KelSpawner.hpp"
 #include "gameplay/PlayPorts.hpp"
+#include "platform/audio/AudioClip.hpp"
+#include "platform/engine/Routine.hpp"
 #include "platform/engine/Template.hpp"
 #include "platform/engine/Tween.hpp"
 #include "save/DataSave.hpp"
@@ -78,6 +81,8 @@ public:
     Engine::Transform* HeroJumpObject() const { return heroJumpObject; }
     std::shared_ptr<DataSave> SaveData() const { return dataSave; }
     std::shared_ptr<DataGameSession> GameSession() const { return session; }
+    // The song's audio as this component loaded it (an own track's clip sets its notes).
+    const Engine::AudioClipPtr& TrackClip() const { return trackClip; }
 
     // The hero's distance along the lane at `audioPosition` seconds of music.
     static float DistanceAt(float audioPosition, float platformStep, int32_t bpm);
@@ -85,8 +90,13 @@ public:
     static int32_t StarsFor(float progress01);
     // The unlock reason reported to analytics for a price.
     static std::string UnlockReasonFor(const std::optional<Price>& price);
+    // An own track's name: the file's last path component up to its first ".".
+    static std::string UserTrackName(const std::string& audioFilePath);
 
     void LoadTrack(const std::string& songId, const std::function<void(const TrackData&)>& finished);
+    // An own track: the song record from its save record, the clip from its file (on a later
+    // frame), then one note per beat over the clip's length; `finished` gets the record.
+    void LoadUserTrack(const std::string& songId, const std::function<void(const TrackData&)>& finished);
     void PrepareTrack(const std::function<void()>& done);
     void InitPosition();
     void CheckCollision(float heroX, const LevelBlockPtr& block);
@@ -108,6 +118,7 @@ protected:
 private:
     void LoadSkin();
     void Reject(const std::string& error);
+    Engine::Routine LoadUserTrackClip(std::string url, std::function<void(const TrackData&)> finished);
     void SaveToDisk();
     GameTools::AnalyticsData BuildAnalytics() const;
     void SendGameOver();
@@ -117,6 +128,7 @@ private:
     std::shared_ptr<GameSettings> settings;
     std::shared_ptr<DataSave> dataSave;
     TrackData trackData;
+    Engine::AudioClipPtr trackClip;
     KelSpawner* spawner = nullptr;
     Engine::Transform* heroTransform = nullptr;
     Engine::Transform* heroJumpObject = nullptr;

@@ -32,6 +32,7 @@
 #include "presentation/IEqualizer.hpp"
 #include "save/DataSaver.hpp"
 #include "support/TempFolder.hpp"
+#include "support/ToneSong.hpp"
 
 namespace {
 
@@ -42,33 +43,7 @@ using Glowdash::App::AutoplayOutcome;
 class PlaySceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const fs::path real = Engine::Resources::DefaultRoot();
-        fs::create_directory_symlink(real / "settings", assets.Path() / "settings");
-        fs::create_symlink(real / "AudioMixer.json", assets.Path() / "AudioMixer.json");
-        fs::create_directories(assets.Path() / "mp3");
-        fs::create_directories(assets.Path() / "Maps");
-        // 16 s at tempo 120, a note every half second from 1 s on.
-        Engine::WriteAudioFile((assets.Path() / "mp3" / "tone.wav").string(), Engine::AudioFileFormat::Wav, 1,
-                               11025, TestSupport::Tone(16.0, 440, 11025, 1));
-        std::ofstream map(assets.Path() / "Maps" / "tone.csv");
-        map << "duration,type,isSlash,isShake,timeAppear,nodeID,stringIndex,noteOrder,numberNoteID\n";
-        for (int i = 0; i < 28; ++i)
-            map << "0,Single,False,False," << 1.0 + 0.5 * i << ',' << 60 + i % 5 << ",0," << i << ',' << i + 1
-                << '\n';
-        map.close();
-        // The same song with a hoop section (notes 10 to 15).
-        std::ofstream hoops(assets.Path() / "Maps" / "hoops.csv");
-        hoops << "duration,type,isSlash,isShake,timeAppear,nodeID,stringIndex,noteOrder,numberNoteID\n";
-        for (int i = 0; i < 28; ++i)
-            hoops << "0,Single,False,False," << 1.0 + 0.5 * i << ',' << 60 + i % 5 << ','
-                  << (i >= 10 && i <= 15 ? 2 : 0) << ',' << i << ',' << i + 1 << '\n';
-        hoops.close();
-        std::ofstream(assets.Path() / "Content.csv")
-            << "0 Name, 1 Index, 2 MostPlayed, 3 IsTutorial, 4 SongId, 5 BPM, 6 DirectUrl, 7 PriceType, 8 "
-               "PriceValue, 9 MainThemClip.name, 10 MapCSV.name, 11 StartH, 12 EndH\n"
-            << "\"Tone;Tester\",1,False,False,tone,120,,SCORE,0,tone,tone,320,50\n"
-            << "\"Hoops;Tester\",2,False,False,hoops,120,,SCORE,0,tone,hoops,200,260\n"
-            << "\"No Map;Tester\",3,False,False,nomap,120,,SCORE,0,tone,absent,320,50";
+        TestSupport::WriteToneSongAssets(assets.Path());
 
         Common::InstanceBox::Clear();
         Lumenrun::Session& s = Lumenrun::Session::Instance();
@@ -197,12 +172,12 @@ TEST_F(PlaySceneTest, FirstCatalogueSongIsTheCataloguesFirstLine) {
     EXPECT_EQ(Glowdash::App::FirstCatalogueSong(*context), std::optional<std::string>("tone"));
 }
 
-// The colours and effects follow the song and the run (the hoops song is the catalogue's second).
+// The colours and effects follow the song and the run (the hoops song is the catalogue's third).
 TEST_F(PlaySceneTest, SongsThemeIsShownAndItsHueRangeColoursTheScene) {
     Lumenrun::BackgroundType expected{};
     ASSERT_TRUE(Lumenrun::SettingsAssets::LoadBackgroundSettings([this](const std::string& path) {
                     return context->Assets().LoadText(path);
-                })->TryToFindBackground(1, expected));
+                })->TryToFindBackground(2, expected));
 
     Glowdash::App::RegisterPlayScene(*context, AutoplayOptions{});
     Lumenrun::Session::Instance().SelectedSongId = "hoops";

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/Tools.hpp"
 #include "gameplay/PlayFixture.hpp"
+#include "platform/audio/AudioDecoder.hpp"
+#include "platform/audio/AudioTestSignals.hpp"
 #include "platform/engine/Log.hpp"
 
 namespace {
@@ -327,6 +335,110 @@ TEST_F(PlayScene, GodModeButtonNamesTheNextClick) {
     c.OnClickGodMode();
     EXPECT_FALSE(c.IsGodMode);
     EXPECT_EQ(c.ButtonTextGodMode, "GM\nON");
+}
+
+// Own tracks: a save record naming an audio file the test writes into the data folder.
+class OwnTrack : public PlayScene {
+protected:
+    // Saves a record for `file` (in the data folder) at `bpm`; with `seconds`, the file is that long
+    // a tone. Returns the track's identifier.
+    std::string AddTrack(const std::string& file, int32_t bpm, std::optional<double> seconds) {
+        const std::string path = file.empty() ? "" : (data.Path() / file).string();
+        if (seconds)
+            Engine::WriteAudioFile(path, Engine::AudioFileFormat::Wav, 1, 11025,
+                                   TestSupport::Tone(*seconds, 440, 11025, 1));
+        auto save = std::make_shared<Lumenrun::DataSave>();
+        const std::string id = save->AddUserTrackSave(path, bpm);
+        Lumenrun::DataSaver::Instance().Save(settings->PathSaves, save);
+        return id;
+    }
+    // Builds the scene for `songId` and runs frames until the song is ready or rejected (the clip
+    // loads on a worker thread).
+    GameController& Load(const std::string& songId) {
+        Lumenrun::Session::Instance().SelectedSongId = songId;
+        GameController& c = Build();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!c.IsReady() && rejected.empty() && std::chrono::steady_clock::now() < deadline) {
+            engine->Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return c;
+    }
+};
+
+TEST_F(OwnTrack, LoadsFromItsSaveRecordWithATilePerBeat) {
+    const std::string id = AddTrack("My Song.take2.wav", 120, 20.0);
+    sound.length = 20.0f;
+    Common::RandomScope random(engine->Rng());
+    GameController& c = Load(id);
+    ASSERT_TRUE(c.IsReady()) << rejected;
+    const Lumenrun::TrackData& track = c.CurrentTrack();
+    EXPECT_EQ(track.SongId, "user_0");
+    EXPECT_EQ(track.Name, "My Song");
+    EXPECT_EQ(track.BPM, 120);
+    EXPECT_EQ(track.StartH, 320);
+    EXPECT_EQ(track.EndH, 300);
+    EXPECT_EQ(c.TextTrackTitle, "My Song\n");
+    EXPECT_EQ(c.TrackIndex(), -1);
+    EXPECT_EQ(c.UnlockReason(), "Default");
+    ASSERT_TRUE(c.TrackClip());
+    EXPECT_NEAR(c.TrackClip()->length(), 20.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(c.Speed(), 16.0f);
+
+    // One note per beat (0.5 s) or a 2- or 4-beat gap, all tiles, the last one dropped.
+    ASSERT_GE(track.NotesData.size(), 10u);
+    EXPECT_FLOAT_EQ(track.NotesData.front()->timeAppear, 0.0f);
+    EXPECT_LT(track.NotesData.back()->timeAppear, 20.0f);
+    const auto& level = spawner->LevelBlocks;
+    ASSERT_EQ(level.size(), track.NotesData.size());
+    int oneBeat = 0;
+    int longer = 0;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+        EXPECT_EQ(track.NotesData[i]->stringIndex, 0) << i;
+        EXPECT_TRUE(Lumenrun::IsTileType(level[i]->Type)) << i;
+        if (i == 0) continue;
+        const float beats = (level[i]->Position.z - level[i - 1]->Position.z) / settings->PlatformStep;
+        const bool allowed =
+            std::fabs(beats - 1) < 1e-3f || std::fabs(beats - 2) < 1e-3f || std::fabs(beats - 4) < 1e-3f;
+        EXPECT_TRUE(allowed) << "tile " << i << " is " << beats << " beats after the last";
+        (std::fabs(beats - 1) < 1e-3f ? oneBeat : longer) += 1;
+    }
+    EXPECT_GT(oneBeat, longer);
+    EXPECT_GT(longer, 0) << "this seed draws longer gaps";
+}
+
+TEST_F(OwnTrack, TracksThatCannotBePlayedAreRejectedBeforeTheLevelIsBuilt) {
+    struct Case {
+        const char* name;
+        const char* file;  // null: no record saved
+        int32_t bpm;
+        std::optional<double> seconds;  // the file as a tone this long
+        const char* text;               // or as this text
+        const char* error;
+    };
+    for (const Case& k : {
+             Case{"no record", nullptr, 120, std::nullopt, nullptr,
+                  "not found user track with songId user_0"},
+             Case{"no file name", "", 120, std::nullopt, nullptr, "has no audio file"},
+             Case{"missing file", "gone.mp3", 120, std::nullopt, nullptr, "did not load"},
+             Case{"not audio", "notes.wav", 120, std::nullopt, "no sound here\n", "did not load"},
+             Case{"no tempo", "tune.wav", 0, 5.0, nullptr, "has no tempo"},
+             Case{"negative tempo", "tune.wav", -120, 5.0, nullptr, "has no tempo"},
+             Case{"shorter than a beat", "blip.wav", 120, 0.4, nullptr, "too short for a note"},
+         }) {
+        SetUp();
+        if (k.file != nullptr) AddTrack(k.file, k.bpm, k.seconds);
+        if (k.text != nullptr) std::ofstream(data.Path() / k.file) << k.text;
+        GameController& c = Load("user_0");
+        EXPECT_NE(rejected.find(k.error), std::string::npos) << k.name << ": " << rejected;
+        EXPECT_FALSE(c.IsReady()) << k.name;
+        EXPECT_TRUE(spawner->LevelBlocks.empty()) << k.name;
+        engine->Signals().Send(Lumenrun::SignalStartGame{});
+        EXPECT_FALSE(sound.playing) << k.name;
+        engine->Step();
+        TearDown();
+    }
+    SetUp();  // for the fixture's own TearDown
 }
 
 }  // namespace

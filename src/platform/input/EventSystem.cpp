@@ -135,7 +135,10 @@ void EventSystem::Handle(const InputEvent& e) {
     using Kind = InputEvent::Kind;
     switch (e.kind) {
         case Kind::KeyDown:
-            if (held_.insert(e.key).second) pressed_.insert(e.key);
+            if (held_.insert(e.key).second) {
+                pressed_.insert(e.key);
+                context_->Signals().Send(KeyPressedSignal{e.key});
+            }
             return;
         case Kind::KeyUp:
             held_.erase(e.key);

@@ -13,6 +13,8 @@
 //   pointer is still over the object that took the press (or one of its children).
 // - Scroll: OnScroll to the nearest IScrollHandler under the pointer.
 // - Raw positions are window pixels, y down (as SDL reports them); handlers get y up.
+// - Keys: a key going down (not a repeat while held) is also sent as `KeyPressedSignal` on the
+//   context's signal bus, so components can answer keys without reaching the window.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,11 @@
 namespace Engine {
 
 class Context;
+
+// A key went down (SDL keycode).
+struct KeyPressedSignal {
+    int32_t key = 0;
+};
 
 struct InputEvent {
     enum class Kind { PointerDown, PointerMove, PointerUp, Scroll, KeyDown, KeyUp };

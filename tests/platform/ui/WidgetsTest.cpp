@@ -76,14 +76,23 @@ TEST(Input, PointerDownAndDragReachTheTopmostTargetInScreenSpaceYUp) {
     events.Dispatch();
     EXPECT_EQ(surface.downs.size(), 2u);
 
-    // Keys: held and pressed this dispatch.
+    // Keys: held and pressed this dispatch; each press (not a repeat while held) goes on the bus.
+    std::vector<int32_t> sent;
+    s.engine->Signals().Subscribe<KeyPressedSignal>(
+        &sent, [&](const KeyPressedSignal& k) { sent.push_back(k.key); });
     events.Inject(InputEvent::Key(SDLK_LEFT, true));
     events.Dispatch();
     EXPECT_TRUE(events.KeyHeld(SDLK_LEFT));
     EXPECT_TRUE(events.KeyPressed(SDLK_LEFT));
+    events.Inject(InputEvent::Key(SDLK_LEFT, true));
     events.Dispatch();
     EXPECT_TRUE(events.KeyHeld(SDLK_LEFT));
     EXPECT_FALSE(events.KeyPressed(SDLK_LEFT));
+    EXPECT_EQ(sent, (std::vector<int32_t>{SDLK_LEFT}));
+    events.Inject(InputEvent::Key(SDLK_LEFT, false));
+    events.Inject(InputEvent::Key(SDLK_SPACE, true));
+    events.Dispatch();
+    EXPECT_EQ(sent, (std::vector<int32_t>{SDLK_LEFT, SDLK_SPACE}));
 }
 
 TEST(Button, ClicksOnlyOnPressAndReleaseOverItWhileInteractable) {

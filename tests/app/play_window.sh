@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Plays the game in its window with the X pointer, as a person would: waits for the song, presses
+# and drags far right (the hero misses the first tile), waits for the result, clicks to play
+# again, then quits with Esc. Screenshots (F12) land in the data folder at the start, mid-run and
+# at the result. Run it inside an X server (xvfb-run); needs xdotool.
+#
+#   play_window.sh GAME DATA_DIR LOG
+#
+# Exit 0 when every step was seen in the game's log and the game ended by itself with status 0;
+# otherwise the failed step on stderr and a non-zero status. Every wait has an upper bound; only
+# the game started here is ended, by its pid.
+set -u
+game=$1 data=$2 log=$3
+
+"$game" --data-dir "$data" --seed 1 >"$log.out" 2>"$log" &
+pid=$!
+
+fail() {
+    echo "play_window: $1" >&2
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    exit 1
+}
+# Lines of the log containing $1.
+count() { grep -cF -- "$1" "$log"; }
+# Waits until the log holds at least $2 lines containing $1, for at most $3 seconds.
+wait_for() {
+    local end=$((SECONDS + $3))
+    until [ "$(count "$1")" -ge "$2" ]; do
+        kill -0 "$pid" 2>/dev/null || return 1
+        [ "$SECONDS" -ge "$end" ] && return 1
+        sleep 0.2
+    done
+}
+
+wid=$(timeout 60 xdotool search --sync --name '^Glow Dash$' | head -n 1)
+[ -n "$wid" ] || fail "no game window"
+wait_for "NotesData.Count" 1 120 || fail "the song did not load"
+sleep 0.5
+xdotool key --window "$wid" F12
+xdotool mousemove --window "$wid" 420 500 mousedown 1
+for x in 520 640 760 880 1000 1120 1240 1270; do
+    xdotool mousemove --window "$wid" "$x" 500
+    sleep 0.05
+done
+xdotool key --window "$wid" F12
+wait_for "Death: " 1 120 || fail "the run did not start or the hero did not fall"
+wait_for "Result: score" 1 60 || fail "no result shown"
+xdotool mouseup 1
+sleep 0.3
+xdotool key --window "$wid" F12
+# The panel takes clicks a moment after it appears: click until it answers.
+for _ in $(seq 1 30); do
+    xdotool mousemove --window "$wid" 640 360 click 1
+    wait_for "Play again" 1 2 && break
+done
+wait_for "Play again" 1 1 || fail "the result did not take the click"
+wait_for "NotesData.Count" 2 120 || fail "the song did not load again"
+xdotool key --window "$wid" Escape
+end=$((SECONDS + 60))
+while kill -0 "$pid" 2>/dev/null; do
+    [ "$SECONDS" -ge "$end" ] && fail "Esc did not quit"
+    sleep 0.2
+done
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || { echo "play_window: the game exited with $status" >&2; exit 1; }
+exit 0
