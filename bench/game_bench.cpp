@@ -1,5 +1,6 @@
-// A play-scene frame without rendering (game controller, block track, effects, sound engine
-// bookkeeping, the bot's steering) on a 3-minute song of 360 notes, the level repeating without end.
+// A play-scene frame without rendering (game controller, block track, colour drift, effects and the
+// song's background theme with its equalizers, sound engine bookkeeping, the bot's steering) on a
+// 3-minute song of 360 notes, the level repeating without end; one run per background theme.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/PlayScene.hpp"
+#include "content/BackgroundSettings.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
 #include "gameplay/GameController.hpp"
@@ -22,6 +24,7 @@
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/Resources.hpp"
+#include "presentation/FXController.hpp"
 #include "save/DataSaver.hpp"
 
 namespace {
@@ -33,7 +36,8 @@ constexpr int kRate = 11025;
 
 class PlayBench {
 public:
-    PlayBench() : root_(fs::temp_directory_path() / ("glowdash-game-bench-" + std::to_string(::getpid()))) {
+    explicit PlayBench(Lumenrun::BackgroundType theme)
+        : root_(fs::temp_directory_path() / ("glowdash-game-bench-" + std::to_string(::getpid()))) {
         Engine::Log::SetConsoleEnabled(false);
         const fs::path assets = root_ / "assets";
         fs::create_directories(assets / "mp3");
@@ -59,6 +63,9 @@ public:
             << "\"Long;Bench\",1,False,False,long,120,,SCORE,0,long,long,320,50";
 
         Common::InstanceBox::Clear();
+        auto backgrounds = std::make_shared<Lumenrun::BackgroundSettings>();
+        backgrounds->Backgrounds.push_back({0, theme});
+        Common::InstanceBox::Add(backgrounds);
         Lumenrun::DataSaver::Install(root_ / "data");
         Lumenrun::Session::Instance().AdditionalLoopCount = -1;
         Engine::ContextOptions options;
@@ -72,6 +79,7 @@ public:
         context_->LoadScene(Glowdash::App::PlaySceneName());
         context_->Scenes().ApplyPending();
         controller_ = context_->Find("GameController")->GetComponent<Lumenrun::GameController>();
+        fx_ = context_->Find("GameController")->GetComponent<Lumenrun::FXController>();
         // The song loads on a worker thread.
         for (int i = 0; i < 20000 && !controller_->IsReady() && !outcome_.done; ++i) {
             context_->Step();
@@ -89,6 +97,12 @@ public:
     PlayBench& operator=(const PlayBench&) = delete;
 
     bool Playing() const { return controller_->IsReady() && !outcome_.done && !controller_->IsDeath(); }
+    // The effects run with the song's theme.
+    bool ShowsTheme(Lumenrun::BackgroundType theme) const {
+        const Lumenrun::BackgroundConfig* shown = fx_ != nullptr ? fx_->TrackIndex2Background(0) : nullptr;
+        return shown != nullptr && shown->Type == theme &&
+               fx_->CurrentState() != Lumenrun::FXSceneState::NONE;
+    }
     void Step() { context_->Step(); }
 
 private:
@@ -96,17 +110,24 @@ private:
     std::unique_ptr<Engine::Context> context_;
     Glowdash::App::AutoplayOutcome outcome_;
     Lumenrun::GameController* controller_ = nullptr;
+    Lumenrun::FXController* fx_ = nullptr;
 };
 
 void BM_PlaySceneFrame(benchmark::State& state) {
-    PlayBench scene;
+    const auto theme = static_cast<Lumenrun::BackgroundType>(state.range(0));
+    state.SetLabel(std::string(Lumenrun::BackgroundTypeName(theme)));
+    PlayBench scene(theme);
     if (!scene.Playing()) {
         state.SkipWithError("the song did not start");
+        return;
+    }
+    if (!scene.ShowsTheme(theme)) {
+        state.SkipWithError("the effects do not show the song's theme");
         return;
     }
     for (auto _ : state) scene.Step();
     if (!scene.Playing()) state.SkipWithError("the run ended during the benchmark");
 }
-BENCHMARK(BM_PlaySceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+BENCHMARK(BM_PlaySceneFrame)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/HeroSkins.hpp"
 #include "app/LaneLook.hpp"
 #include "app/Launch.hpp"
+#include "app/PlayEffects.hpp"
 #include "app/PlayOverlay.hpp"
 #include "app/TrackViews.hpp"
 #include "content/CatalogueLoading.hpp"
@@ -182,8 +183,8 @@ std::shared_ptr<const Engine::Template> Dressed(std::shared_ptr<const Engine::Te
                                                     });
 }
 
-void AssignLooks(KelSpawner& spawner, Engine::Camera& camera) {
-    auto look = std::make_shared<const Lumenrun::LaneLook>(Lumenrun::LaneLook::Make());
+void AssignLooks(KelSpawner& spawner, Engine::Camera& camera,
+                 const std::shared_ptr<const Lumenrun::LaneLook>& look) {
     spawner.PlatformPrefab = Dressed(spawner.PlatformPrefab, look, &Lumenrun::LaneLook::DressTile);
     spawner.FakePlatformPrefab = Dressed(spawner.FakePlatformPrefab, look, &Lumenrun::LaneLook::DressTile);
     spawner.OrbPrefab = Dressed(spawner.OrbPrefab, look, &Lumenrun::LaneLook::DressOrb);
@@ -276,10 +277,14 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
         ports.sound = std::make_unique<Lumenrun::SoundEnginePort>(sound);
         auto& spawner = play.AddComponent<KelSpawner>();
         Lumenrun::TrackViews::Assign(spawner, trackPoint);
-        if (!ctx.Headless()) AssignLooks(spawner, camera);
+        auto look = std::make_shared<const Lumenrun::LaneLook>(Lumenrun::LaneLook::Make());
+        if (!ctx.Headless()) AssignLooks(spawner, camera, look);
+        const PlayEffects effects = AddPlayEffects(ctx, play, hero.transform(), *look, sound);
         Autoplay* bot = autoplay ? &play.AddComponent<Autoplay>() : nullptr;
         auto& controller = play.AddComponent<GameController>();
         controller.soundEngine = ports.sound.get();
+        controller.colorController = effects.colorPort;
+        controller.fxController = effects.fxPort;
         controller.SkinTemplate = [](const std::string& prefab) {
             return Lumenrun::HeroSkins::ForPrefab(prefab);
         };

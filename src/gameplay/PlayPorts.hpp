@@ -7,10 +7,9 @@
 #include <functional>
 #include <string>
 
-namespace Lumenrun {
+#include "gameplay/FXSceneState.hpp"
 
-// What the effects show along the lane.
-enum class FXSceneState : int32_t { MOVE = 1, HOOPS = 2 };
+namespace Lumenrun {
 
 class IPlaySound {
 public:

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "content/BackgroundSettings.hpp"
+#include "gameplay/FXSceneState.hpp"
 #include "platform/engine/GameObject.hpp"
 
 namespace Engine {
@@ -37,8 +38,6 @@ namespace Lumenrun {
 
 class IEqualizer;
 class SoundEngine;
-
-enum class FXSceneState : int32_t { NONE = 0, MOVE = 1, HOOPS = 2 };
 
 class FXController : public Engine::Component {
 public:

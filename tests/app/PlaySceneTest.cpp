@@ -4,22 +4,32 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "content/CatalogueAssets.hpp"
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
+#include "gameplay/GameController.hpp"
 #include "gameplay/InputController.hpp"
+#include "gameplay/SoundEngine.hpp"
 #include "platform/audio/AudioDecoder.hpp"
 #include "platform/audio/AudioTestSignals.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Resources.hpp"
 #include "platform/input/EventSystem.hpp"
+#include "platform/render/ColorConversion.hpp"
+#include "platform/render/ParticleSystem.hpp"
+#include "presentation/ColorController.hpp"
+#include "presentation/FXController.hpp"
+#include "presentation/IEqualizer.hpp"
 #include "save/DataSaver.hpp"
 #include "support/TempFolder.hpp"
 #include "support/ToneSong.hpp"
@@ -55,7 +65,9 @@ protected:
     }
 
     // Plays `songId` to the end; the song loads on a worker thread, so frames wait for it.
-    AutoplayOutcome Play(const std::string& songId, AutoplayOptions bot) {
+    // `eachFrame` runs after every frame.
+    AutoplayOutcome Play(const std::string& songId, AutoplayOptions bot,
+                         const std::function<void()>& eachFrame = {}) {
         AutoplayOutcome outcome;
         Glowdash::App::RegisterPlayScene(*context, bot, &outcome);
         Lumenrun::Session::Instance().SelectedSongId = songId;
@@ -65,6 +77,7 @@ protected:
         for (int frame = 0; !outcome.done && frame < 20000; ++frame) {
             if (std::chrono::steady_clock::now() > deadline) break;  // a hang, not a timing check
             context->Step();
+            if (eachFrame) eachFrame();
             if (frame < 600) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         EXPECT_TRUE(outcome.done);
@@ -157,4 +170,97 @@ TEST_F(PlaySceneTest, FirstTouchStartsTheRunAndDragSteersTheHero) {
 
 TEST_F(PlaySceneTest, FirstCatalogueSongIsTheCataloguesFirstLine) {
     EXPECT_EQ(Glowdash::App::FirstCatalogueSong(*context), std::optional<std::string>("tone"));
+}
+
+// The colours and effects follow the song and the run (the hoops song is the catalogue's third).
+TEST_F(PlaySceneTest, SongsThemeIsShownAndItsHueRangeColoursTheScene) {
+    Lumenrun::BackgroundType expected{};
+    ASSERT_TRUE(Lumenrun::SettingsAssets::LoadBackgroundSettings([this](const std::string& path) {
+                    return context->Assets().LoadText(path);
+                })->TryToFindBackground(2, expected));
+
+    Glowdash::App::RegisterPlayScene(*context, AutoplayOptions{});
+    Lumenrun::Session::Instance().SelectedSongId = "hoops";
+    context->LoadScene(Glowdash::App::PlaySceneName());
+    context->Scenes().ApplyPending();
+    Engine::GameObject* play = context->Find("GameController");
+    ASSERT_NE(play, nullptr);
+    auto* controller = play->GetComponent<Lumenrun::GameController>();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!controller->IsReady() && std::chrono::steady_clock::now() < deadline) {
+        context->Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(controller->IsReady());
+
+    auto* fx = play->GetComponent<Lumenrun::FXController>();
+    ASSERT_NE(fx, nullptr);
+    ASSERT_EQ(fx->BackgroundConfigs.size(), 7u);
+    const Engine::AudioSource* song = play->GetComponent<Lumenrun::SoundEngine>()->SongSource();
+    ASSERT_NE(song, nullptr);
+    int shown = 0;
+    for (const Lumenrun::BackgroundConfig& theme : fx->BackgroundConfigs) {
+        const bool chosen = theme.Type == expected;
+        shown += chosen ? 1 : 0;
+        for (const Engine::GameObject* object : theme.OtherObjects)
+            EXPECT_EQ(object->ActiveInHierarchy(), chosen) << Lumenrun::BackgroundTypeName(theme.Type);
+        for (const Lumenrun::IEqualizer* equalizer : theme.Equalizers) {
+            EXPECT_EQ(equalizer->gameObject().ActiveInHierarchy(), chosen);
+            EXPECT_EQ(equalizer->AudioSource(), chosen ? song : nullptr);
+        }
+    }
+    EXPECT_EQ(shown, 1);
+
+    auto* colors = play->GetComponent<Lumenrun::ColorController>();
+    ASSERT_NE(colors, nullptr);
+    EXPECT_EQ(colors->StartH(), 200);
+    EXPECT_EQ(colors->EndH(), 260);
+    ASSERT_FALSE(colors->Materials.empty());
+    for (const Lumenrun::ColorizeMaterial& material : colors->Materials) {
+        float h = 0, s = 0, v = 0;
+        Engine::RGBToHSV(material.StartColor, h, s, v);
+        EXPECT_GE(h * 360.0f, 200.5f) << material.Material->Name();
+        EXPECT_LE(h * 360.0f, 259.5f) << material.Material->Name();
+    }
+}
+
+TEST_F(PlaySceneTest, PerfectStreakRaisesThePerfectFactorAndHoopsStretchTheStreaks) {
+    Lumenrun::FXController* fx = nullptr;
+    // The themes' rig keeps its distance to the hero along the lane.
+    const Engine::Transform* hero = nullptr;
+    const Engine::Transform* rig = nullptr;
+    float startHeroZ = 0.0f, startGap = 0.0f, heroZ = 0.0f, gap = 0.0f;
+    const Engine::ParticleSystem* perfectParticles = nullptr;
+    const Engine::ParticleSystemRenderer* streaks = nullptr;
+    int32_t factorMax = 0;
+    float rateMax = 0.0f, lengthMax = 0.0f;
+    bool flew = false, landedAfterFlight = false;
+    const AutoplayOutcome out = Play("hoops", AutoplayOptions{}, [&] {
+        if (fx == nullptr) {
+            fx = context->Find("GameController")->GetComponent<Lumenrun::FXController>();
+            perfectParticles = fx->ParticlesPerfectMode;
+            streaks = fx->ParticleStreaks->GetComponent<Engine::ParticleSystemRenderer>();
+            hero = &context->Find("Hero")->transform();
+            rig = &context->Find("Effects")->transform();
+            startHeroZ = hero->Position().z;
+            startGap = rig->Position().z - startHeroZ;
+        }
+        heroZ = hero->Position().z;
+        gap = rig->Position().z - heroZ;
+        factorMax = std::max(factorMax, fx->CurrentPerfectFactor());
+        rateMax = std::max(rateMax, perfectParticles->GetRateOverTime());
+        lengthMax = std::max(lengthMax, streaks->GetLengthScale());
+        flew = flew || fx->CurrentState() == Lumenrun::FXSceneState::HOOPS;
+        landedAfterFlight = landedAfterFlight || (flew && fx->CurrentState() == Lumenrun::FXSceneState::MOVE);
+    });
+    ASSERT_FALSE(out.error) << *out.error;
+    ASSERT_NE(fx, nullptr);
+    EXPECT_GE(factorMax, 2);
+    EXPECT_EQ(factorMax, out.result["multiplierMax"].get<int32_t>());
+    EXPECT_GT(rateMax, 0.0f);
+    EXPECT_TRUE(flew);
+    EXPECT_FLOAT_EQ(lengthMax, static_cast<float>(fx->FlyLength));
+    EXPECT_TRUE(landedAfterFlight);
+    EXPECT_GT(heroZ - startHeroZ, 20.0f);
+    EXPECT_NEAR(gap, startGap, 0.01f);
 }

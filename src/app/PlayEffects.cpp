@@ -1,0 +1,154 @@
+#include "app/PlayEffects.hpp"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "app/LaneLook.hpp"
+#include "content/CatalogueAssets.hpp"
+#include "core/InstanceBox.hpp"
+#include "gameplay/SoundEngine.hpp"
+#include "platform/engine/Context.hpp"
+#include "platform/engine/Log.hpp"
+#include "platform/render/ColorConversion.hpp"
+#include "platform/render/Material.hpp"
+#include "platform/render/ParticleSystem.hpp"
+#include "presentation/BackgroundThemes.hpp"
+#include "presentation/ColorController.hpp"
+#include "presentation/FXController.hpp"
+#include "presentation/FollowScript.hpp"
+#include "presentation/PlayEffectsPorts.hpp"
+
+namespace Glowdash::App {
+
+namespace {
+
+using Lumenrun::ColorizeMaterial;
+
+// A full turn of the hue circle in 100 seconds.
+constexpr float kHueTurnsPerSecond = 0.01f;
+// Theme materials paler than this stay as they are (white spheres, snow): the drift would tint them.
+constexpr float kLeastDriftSaturation = 0.2f;
+
+// Keeps the game controller's seams to the colours and effects alive as long as the play object.
+class PlayEffectsPorts : public Engine::Component {
+public:
+    std::unique_ptr<Lumenrun::ColorControllerPort> colors;
+    std::unique_ptr<Lumenrun::FXControllerPort> fx;
+};
+
+void Drive(Lumenrun::ColorController& colors, const std::shared_ptr<Engine::Material>& material,
+           const char* property) {
+    ColorizeMaterial record;
+    record.Material = material;
+    record.ColorProperty = property;
+    record.StartColor = material->GetColor(property, {1, 1, 1, 1});
+    record.CurrentColor = record.StartColor;
+    colors.Materials.push_back(std::move(record));
+}
+
+float Saturation(const Engine::Color& color) {
+    float h = 0, s = 0, v = 0;
+    Engine::RGBToHSV(color, h, s, v);
+    return s;
+}
+
+void EnsureBackgroundSettings(Engine::Context& context) {
+    if (Common::InstanceBox::Get<Lumenrun::BackgroundSettings>()) return;
+    Engine::Resources& assets = context.Assets();
+    try {
+        Common::InstanceBox::Add(Lumenrun::SettingsAssets::LoadBackgroundSettings(
+            [&assets](const std::string& path) { return assets.LoadText(path); }));
+    } catch (const std::exception& e) {
+        Engine::Log::Warning(
+            std::string("the background settings do not load; every song gets a random theme: ") + e.what());
+    }
+}
+
+// Particles drifting up around the lane, as many as the multiplier asks for (none at 1).
+Engine::ParticleSystem& PerfectParticles(Engine::Context& context, Engine::Transform& rig,
+                                         const Lumenrun::LaneLook& look) {
+    auto& object = context.CreateGameObject("PerfectParticles", &rig);
+    object.transform().SetLocalPosition({0, 1.5f, 25});
+    auto& particles = object.AddComponent<Engine::ParticleSystem>();
+    particles.ShapeBox = {16, 6, 50};
+    particles.Direction = {0, 1, 0};
+    particles.DirectionSpread = 0.3f;
+    particles.StartSpeed = 0.6f;
+    particles.StartLifetime = 3;
+    particles.StartSize = 0.22f;
+    particles.StartSizeRandom = 0.1f;
+    particles.RateOverTime = 0;
+    particles.MaxParticles = 700;
+    particles.RandomSeed = 101;
+    object.AddComponent<Engine::ParticleSystemRenderer>().material = look.dust;
+    return particles;
+}
+
+// Thin streaks rushing towards the camera; the effects controller stretches them in flight.
+Engine::ParticleSystem& SpeedStreaks(Engine::Context& context, Engine::Transform& rig,
+                                     const Lumenrun::LaneLook& look, float lengthScale) {
+    auto& object = context.CreateGameObject("Streaks", &rig);
+    object.transform().SetLocalPosition({0, 2.5f, 40});
+    auto& streaks = object.AddComponent<Engine::ParticleSystem>();
+    streaks.ShapeBox = {18, 8, 4};
+    streaks.Direction = {0, 0, -1};
+    streaks.StartSpeed = 30;
+    streaks.StartLifetime = 1.4f;
+    streaks.StartSize = 0.05f;
+    streaks.RateOverTime = 60;
+    streaks.MaxParticles = 200;
+    streaks.RandomSeed = 103;
+    auto& renderer = object.AddComponent<Engine::ParticleSystemRenderer>();
+    renderer.RenderMode = Engine::ParticleRenderMode::Stretch;
+    renderer.LengthScale = lengthScale;
+    renderer.material = look.streak;
+    return streaks;
+}
+
+}  // namespace
+
+PlayEffects AddPlayEffects(Engine::Context& context, Engine::GameObject& play, Engine::Transform& hero,
+                           const Lumenrun::LaneLook& look, Lumenrun::SoundEngine& sound) {
+    EnsureBackgroundSettings(context);
+    PlayEffects out;
+
+    Engine::GameObject& rig = context.CreateGameObject("Effects");
+    rig.AddComponent<Lumenrun::FollowScript>().FollowObject = &hero;
+    out.rig = &rig;
+    Lumenrun::BackgroundThemes themes = Lumenrun::BuildBackgroundThemes(context, &rig.transform());
+
+    auto& colors = play.AddComponent<Lumenrun::ColorController>();
+    colors.ColorSpeed = kHueTurnsPerSecond;
+    Drive(colors, look.tile, Engine::Material::ColorProperty);
+    Drive(colors, look.tile, Engine::Material::EmissionProperty);
+    Drive(colors, look.orb, Engine::Material::ColorProperty);
+    Drive(colors, look.orbGlow, Engine::Material::ColorProperty);
+    Drive(colors, look.hoop, Engine::Material::ColorProperty);
+    Drive(colors, look.sky, "_TopColor");
+    Drive(colors, look.sky, "_HorizonColor");
+    Drive(colors, look.sky, "_GroundColor");
+    Drive(colors, look.dust, Engine::Material::ColorProperty);
+    for (const auto& material : themes.Materials)
+        if (Saturation(material->MainColor()) >= kLeastDriftSaturation)
+            Drive(colors, material, Engine::Material::ColorProperty);
+    out.colors = &colors;
+
+    auto& fx = play.AddComponent<Lumenrun::FXController>();
+    fx.BackgroundConfigs = themes.Configs;
+    fx.soundEngine = &sound;
+    fx.ParticlesPerfectMode = &PerfectParticles(context, rig.transform(), look);
+    fx.ParticleStreaks = &SpeedStreaks(context, rig.transform(), look, static_cast<float>(fx.MoveLenght));
+    out.fx = &fx;
+    out.perfectParticles = fx.ParticlesPerfectMode;
+    out.streaks = fx.ParticleStreaks;
+
+    auto& ports = play.AddComponent<PlayEffectsPorts>();
+    ports.colors = std::make_unique<Lumenrun::ColorControllerPort>(colors);
+    ports.fx = std::make_unique<Lumenrun::FXControllerPort>(fx);
+    out.colorPort = ports.colors.get();
+    out.fxPort = ports.fx.get();
+    return out;
+}
+
+}  // namespace Glowdash::App
