@@ -46,6 +46,10 @@ Text& Label(Engine::Context& ctx, const char* name, Engine::Transform& parent, E
 
 }  // namespace
 
+void PlayOverlay::HandleSignal(const Lumenrun::SignalTrackLoaded& /*signal*/) {
+    if (TextLoading != nullptr) TextLoading->gameObject().SetActive(false);
+}
+
 void PlayOverlay::HandleSignal(const Lumenrun::SignalAddScore& signal) {
     if (controller == nullptr || !controller->GameSession()) return;
     const Lumenrun::DataGameSession& run = *controller->GameSession();
@@ -121,6 +125,8 @@ PlayOverlay& CreatePlayOverlay(Engine::Context& ctx, Lumenrun::GameController& c
     auto& overlay = canvasObject.AddComponent<PlayOverlay>();
     overlay.controller = &controller;
 
+    overlay.TextLoading = &Label(ctx, "Loading", root, {0.5f, 0.5f}, {0, 0}, {500, 60}, "LOADING", 40, true);
+    overlay.TextLoading->color = {1, 1, 1, 0.7f};
     overlay.TextScore = &Label(ctx, "Score", root, {0.5f, 1}, {0, -70}, {500, 90}, "", 72, true);
     overlay.TextMultiplier = &Label(ctx, "Multiplier", root, {0.5f, 1}, {0, -140}, {300, 50}, "", 40, true);
     overlay.TextMultiplier->color = kGold;

@@ -1,6 +1,7 @@
 // A stand-in for the play scene's HUD and finish screen, for the player at the window; it goes
 // away when those screens exist.
 //
+// - Until the song is loaded (SignalTrackLoaded): "LOADING" in the middle of the screen.
 // - During play: the score (empty until the first tile is judged) and the multiplier ("x" and the
 //   multiplier, empty at x1) at the top, read from DataGameSession on every SignalAddScore; a
 //   short "PERFECT" flash on each perfect SignalPerfectLine.
@@ -34,13 +35,15 @@ class GameController;
 namespace Glowdash::App {
 
 class PlayOverlay
-    : public Lumenrun::ReceiverComponentOf<Lumenrun::SignalAddScore, Lumenrun::SignalPerfectLine,
-                                           Lumenrun::SignalGame, Engine::KeyPressedSignal> {
+    : public Lumenrun::ReceiverComponentOf<Lumenrun::SignalTrackLoaded, Lumenrun::SignalAddScore,
+                                           Lumenrun::SignalPerfectLine, Lumenrun::SignalGame,
+                                           Engine::KeyPressedSignal> {
 public:
     static constexpr float ReplayDelaySeconds = 0.6f;
     static constexpr int32_t StarCount = 3;
 
     Lumenrun::GameController* controller = nullptr;
+    Engine::UI::Text* TextLoading = nullptr;
     Engine::UI::Text* TextScore = nullptr;
     Engine::UI::Text* TextMultiplier = nullptr;
     Engine::UI::Text* TextPerfect = nullptr;
@@ -59,6 +62,7 @@ public:
     // Reloads the play scene, once the result has been shown long enough.
     void Replay();
 
+    void HandleSignal(const Lumenrun::SignalTrackLoaded& signal) override;
     void HandleSignal(const Lumenrun::SignalAddScore& signal) override;
     void HandleSignal(const Lumenrun::SignalPerfectLine& signal) override;
     void HandleSignal(const Lumenrun::SignalGame& signal) override;

@@ -53,11 +53,12 @@ void InputController::OnPointerDown(Engine::PointerEventData& eventData) {
     if (!isLoaded || hero == nullptr) return;
     heroStartX = hero->Position().x;
     startPosition = eventData.position;
+    hasTouch = true;
     CheckStartGame();
 }
 
 void InputController::OnDrag(Engine::PointerEventData& eventData) {
-    if (!isLoaded || hero == nullptr) return;
+    if (!isLoaded || !hasTouch || hero == nullptr) return;
     ChangeX(eventData.position);
 }
 

@@ -4,7 +4,9 @@
 //   surface it sits on; positions are screen pixels, origin at the bottom-left corner.
 // - Touches are ignored until the song is loaded (SignalTrackLoaded); 0.6 s after it the hint
 //   (`InputLine`) is shaken.
-// - A pointer-down remembers the hero's x and the finger's position; a drag puts the hero at
+// - A pointer-down remembers the hero's x and the finger's position; a drag (of a pointer-down
+//   taken after loading: a finger held down through the loading has no start to steer from) puts
+//   the hero at
 //   that x plus the finger's travel in pixels x `densityScale` x `Sensitivity`, where
 //   `densityScale` maps half the main camera's width onto `GameSettings.MaxXAmplitude`. Not
 //   clamped: the finger can steer past the lane's edges.
@@ -63,6 +65,7 @@ private:
     float densityScale = 0.0f;
     bool isFirstTap = false;
     bool isLoaded = false;
+    bool hasTouch = false;
     float heroStartX = 0.0f;
     Engine::Vector2 startPosition{};
 };

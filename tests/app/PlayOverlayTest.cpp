@@ -58,7 +58,9 @@ protected:
     void LoadAndWait() {
         context->LoadScene(Glowdash::App::PlaySceneName());
         context->Scenes().ApplyPending();
+        EXPECT_TRUE(Overlay().TextLoading->gameObject().ActiveInHierarchy());
         WaitLoaded();
+        EXPECT_FALSE(Overlay().TextLoading->gameObject().ActiveInHierarchy());
     }
     // The song loads on a worker thread: frames wait for it (a hang, not a timing check).
     void WaitLoaded() {

@@ -96,6 +96,9 @@ TEST_F(InputControllerTest, TouchesBeforeTheSongIsLoadedAreIgnored) {
     EXPECT_TRUE(panel->ActiveSelf());
 
     Loaded();
+    Drag(900, 500);  // the finger held down through the loading does not steer
+    EXPECT_EQ(HeroX(), 0.0f);
+    EXPECT_EQ(starts, 0);
     Down(100, 500);
     EXPECT_EQ(starts, 1);
     EXPECT_FALSE(panel->ActiveSelf());
