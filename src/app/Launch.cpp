@@ -71,21 +71,26 @@ float ParseFraction(const std::string& flag, const std::string& text) {
     return static_cast<float>(value);
 }
 
-// Steps a headless autoplay run until its result (or error) is there.
-int RunAutoplay(Engine::Context& context, const AutoplayOutcome& outcome, std::optional<int64_t> frames) {
-    // An hour of frames unless told otherwise: an endless run must still end.
-    const int64_t limit = frames.value_or(60LL * 60 * 60);
-    for (int64_t i = 0; i < limit && !outcome.done && !context.QuitRequested(); ++i) context.Step();
+// Prints how an autoplay run ended: the result on stdout (0), or the error on stderr (1).
+int ReportAutoplay(const AutoplayOutcome& outcome, const std::string& unfinished) {
     if (outcome.error) {
         std::cerr << "glowdash: " << *outcome.error << '\n';
         return 1;
     }
     if (!outcome.done) {
-        std::cerr << "glowdash: the run did not end within " << limit << " frames\n";
+        std::cerr << "glowdash: " << unfinished << '\n';
         return 1;
     }
     std::cout << outcome.result.dump() << std::endl;
     return 0;
+}
+
+// Steps a headless autoplay run until its result (or error) is there.
+int RunAutoplay(Engine::Context& context, const AutoplayOutcome& outcome, std::optional<int64_t> frames) {
+    // An hour of frames unless told otherwise: an endless run must still end.
+    const int64_t limit = frames.value_or(60LL * 60 * 60);
+    for (int64_t i = 0; i < limit && !outcome.done && !context.QuitRequested(); ++i) context.Step();
+    return ReportAutoplay(outcome, "the run did not end within " + std::to_string(limit) + " frames");
 }
 
 // Draws the current frame offscreen and writes it as a PNG; throws on failure.
@@ -225,13 +230,25 @@ int Run(const LaunchOptions& options) {
             }
         }
         Engine::FrameLoop loop(context, window.get());
+        const bool windowedAutoplay = options.song && options.autoplay;
+        stopRequested.store(false);
+        // A watched bot run ends with its result, like a headless one.
+        if (windowedAutoplay)
+            context.AddFrameHook([&outcome](Engine::Context&) {
+                if (outcome.done) stopRequested.store(true);
+            });
+        if (windowedAutoplay && !options.frames) {
+            std::signal(SIGINT, OnStopSignal);
+            std::signal(SIGTERM, OnStopSignal);
+            loop.RunUntilStopped(stopRequested);
+            return ReportAutoplay(outcome, "the run was stopped before its end");
+        }
         if (options.frames) {
             if (window && options.screenshot) window->ScreenshotAtFrame(*options.frames, *options.screenshot);
             loop.RunFrames(*options.frames);
             if (!window && options.screenshot) SaveHeadlessScreenshot(context, *options.screenshot);
             context.Quit();
         } else {
-            stopRequested.store(false);
             std::signal(SIGINT, OnStopSignal);
             std::signal(SIGTERM, OnStopSignal);
             loop.RunUntilStopped(stopRequested);

@@ -16,8 +16,9 @@
 // - `--seed N` seeds the engine's random generator.
 // - `--song ID` opens the play scene with that catalogue song; `--autoplay` lets a bot play it,
 //   onto each tile's centre with probability `--accuracy P` (0..1, default 1), and prints the
-//   run's result as one JSON line; `--loops N` sets the extra passes of the level (default 0 with
-//   autoplay, else endless). A song that cannot be played prints the error and exits 1.
+//   run's result as one JSON line (with a window: the bot plays in it, with sound, and the game
+//   exits with the result at the end of the run); `--loops N` sets the extra passes of the level (default 0
+//   with autoplay, else endless). A song that cannot be played prints the error and exits 1.
 // Bad arguments print one line on stderr and exit 2.
 #pragma once
 

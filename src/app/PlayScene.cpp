@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/AutoplayBot.hpp"
 #include "app/HeroSkins.hpp"
 #include "app/LaneLook.hpp"
 #include "app/Launch.hpp"
@@ -35,14 +36,12 @@ namespace Glowdash::App {
 
 using Lumenrun::GameController;
 using Lumenrun::KelSpawner;
-using Lumenrun::LevelBlock;
 using Lumenrun::SignalSecondChance;
 
 namespace {
 
 constexpr float kCameraHeight = 6.0f;
 constexpr float kCameraBehind = 9.0f;
-constexpr float kMissMargin = 0.4f;
 
 // Keeps what the controller talks to alive as long as the play object.
 class PlayPorts : public Engine::Component {
@@ -74,104 +73,6 @@ protected:
     }
 };
 
-// The bot: starts the run, steers onto the next block, records the result.
-class Autoplay : public Lumenrun::ReceiverComponentOf<Lumenrun::SignalGame, Lumenrun::SignalPerfectLine> {
-public:
-    GameController* controller = nullptr;
-    KelSpawner* spawner = nullptr;
-    AutoplayOptions options;
-    AutoplayOutcome* outcome = nullptr;
-
-    void Reject(const std::string& error) {
-        if (outcome == nullptr) return;
-        outcome->error = error;
-        outcome->done = true;
-    }
-
-    void HandleSignal(const Lumenrun::SignalPerfectLine& signal) override {
-        multiplierMax = std::max(multiplierMax, signal.Multiplier);
-    }
-
-    void HandleSignal(const Lumenrun::SignalGame& signal) override {
-        if (signal.State != Lumenrun::GameState::GAMEOVER || outcome == nullptr || outcome->done) return;
-        const Lumenrun::DataGameSession& run = *controller->GameSession();
-        nlohmann::json r;
-        r["songId"] = controller->SongId;
-        r["score"] = run.Score;
-        r["stars"] = GameController::StarsFor(
-            Common::Tools::Percent01(run.CurrentPlaybackPosition, run.CompleteAudioLength));
-        r["orbs"] = run.CollectedOrbsCount;
-        r["perfects"] = run.PerfectBeatCount;
-        r["multiplierMax"] = multiplierMax;
-        r["deathChallenge"] = controller->DeathChallenge();
-        r["levelProgress"] = run.LastKnownAnalyticsData.LevelProgress;
-        r["frames"] = GetContext().GetTime().FrameCount();
-        outcome->result = std::move(r);
-        outcome->done = true;
-    }
-
-protected:
-    void Update() override {
-        if (!controller->IsReady() || (outcome != nullptr && outcome->done)) return;
-        if (!started) {
-            started = true;
-            GetContext().Signals().Send(Lumenrun::SignalStartGame{});
-            return;
-        }
-        if (controller->IsDeath() || controller->IsDying() || spawner->LevelBlocks.empty()) return;
-        Steer();
-    }
-
-private:
-    void Steer() {
-        const auto& blocks = spawner->LevelBlocks;
-        const std::size_t next =
-            static_cast<std::size_t>(spawner->LastPassedBlockIndex() + 1) % blocks.size();
-        const LevelBlock& block = *blocks[next];
-        if (&block != aimed) Aim(block);
-
-        Engine::Transform& hero = *controller->HeroTransform();
-        Engine::Vector3 p = hero.Position();
-        const float speed = std::max(controller->Speed(), 1e-3f);
-        const float secondsLeft = (block.Position.z - p.z) / speed;
-        const auto dt = static_cast<float>(GetContext().GetTime().DeltaTime());
-        if (secondsLeft <= dt)
-            p.x = aimX;
-        else
-            p.x += (aimX - p.x) * std::clamp(dt / secondsLeft, 0.0f, 1.0f);
-        hero.SetPosition(p);
-    }
-
-    void Aim(const LevelBlock& block) {
-        aimed = &block;
-        bool hit = GetContext().Rng().Value() < options.accuracy;
-        if (options.missAtProgress && !missed) {
-            const float length = controller->GameSession()->CompleteAudioLength;
-            if (length > 0 && block.Position.z / length >= *options.missAtProgress &&
-                Lumenrun::IsTileType(block.Type)) {
-                hit = false;
-                missed = true;
-            }
-        }
-        aimX = block.Position.x;
-        if (hit) return;
-        auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
-        const float half =
-            Lumenrun::IsTileType(block.Type) && settings ? block.Scale * settings->PlatformSize * 0.5f : 0.7f;
-        // Off the side away from a decoy, or towards the lane's middle.
-        float side = block.Position.x > 0 ? -1.0f : 1.0f;
-        if (block.Type == Lumenrun::BlockType::FAKE)
-            side = block.StartPosition.x < block.Position.x ? 1.0f : -1.0f;
-        aimX = block.Position.x + side * (half + kMissMargin);
-    }
-
-    bool started = false;
-    bool missed = false;
-    const LevelBlock* aimed = nullptr;
-    float aimX = 0.0f;
-    int32_t multiplierMax = 1;
-};
-
 // The track's view templates dressed with the lane's look (windowed runs).
 using Dress = void (Lumenrun::LaneLook::*)(Engine::GameObject&) const;
 std::shared_ptr<const Engine::Template> Dressed(std::shared_ptr<const Engine::Template> base,
@@ -194,7 +95,7 @@ void AssignLooks(KelSpawner& spawner, Engine::Camera& camera,
 
 // The player's input: a transparent full-screen surface taking the pointer, and the steering hint
 // (a line in a panel near the bottom) the first touch hides.
-void CreateInputSurface(Engine::Context& ctx) {
+Lumenrun::InputController& CreateInputSurface(Engine::Context& ctx) {
     using namespace Engine::UI;
     auto& canvasObject = ctx.CreateGameObject("InputCanvas");
     auto& canvas = canvasObject.AddComponent<Canvas>();
@@ -224,6 +125,7 @@ void CreateInputSurface(Engine::Context& ctx) {
     hintRect.SizeDelta = {700, 40};
     auto& hintText = hint.AddComponent<Text>("click and drag left and right to steer", 28);
     hintText.color = {1, 1, 1, 0.85f};
+    return input;
 }
 
 }  // namespace
@@ -280,7 +182,7 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
         auto look = std::make_shared<const Lumenrun::LaneLook>(Lumenrun::LaneLook::Make());
         if (!ctx.Headless()) AssignLooks(spawner, camera, look);
         const PlayEffects effects = AddPlayEffects(ctx, play, hero.transform(), *look, sound);
-        Autoplay* bot = autoplay ? &play.AddComponent<Autoplay>() : nullptr;
+        AutoplayBot* bot = autoplay ? &play.AddComponent<AutoplayBot>() : nullptr;
         auto& controller = play.AddComponent<GameController>();
         controller.soundEngine = ports.sound.get();
         controller.colorController = effects.colorPort;
@@ -292,14 +194,15 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
         controller.GetFieldOfView = [&camera] { return camera.GetFieldOfView(); };
         controller.SetFieldOfView = [&camera](float fov) { camera.SetFieldOfView(fov); };
         play.AddComponent<SecondChanceStandIn>();
+        Lumenrun::InputController& input = CreateInputSurface(ctx);
         if (bot != nullptr) {
             bot->controller = &controller;
             bot->spawner = &spawner;
+            bot->input = &input;
             bot->options = *autoplay;
             bot->outcome = outcome;
             controller.OnRejected = [bot](const std::string& error) { bot->Reject(error); };
         } else {
-            CreateInputSurface(ctx);
             CreatePlayOverlay(ctx, controller);
             // Back to the menu, or to the start scene while there is no menu scene.
             controller.OnRejected = [&ctx](const std::string&) {

@@ -2,35 +2,21 @@
 // block track, the sound engine and the game controller on one object, and the second-chance
 // stand-in (a second chance offered is declined until the second-chance screen exists).
 //
-// With autoplay, a bot steers the hero onto every tile: onto its centre band with probability
-// `accuracy`, otherwise just off it; it starts the run itself and records the result when the
-// game is over.
+// The input surface (InputController) takes the pointer in every run; with autoplay, the bot
+// (AutoplayBot) plays through it and records the result when the game is over.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "nlohmann/json.hpp"
+#include "app/AutoplayBot.hpp"
 
 namespace Engine {
 class Context;
 }
 
 namespace Glowdash::App {
-
-struct AutoplayOptions {
-    float accuracy = 1.0f;
-    // Test hook: the bot misses the first tile at or after this fraction of the level.
-    std::optional<float> missAtProgress;
-};
-
-// What an autoplay run ended with: the result, or the error that stopped the song.
-struct AutoplayOutcome {
-    bool done = false;
-    std::optional<std::string> error;
-    nlohmann::json result;
-};
 
 // Registers the play scene under the interface's GameScene name; with `autoplay`, the bot plays
 // and `outcome` receives the end of the run (it must outlive the scene).

@@ -106,7 +106,10 @@ void SoundEngine::Play() {
     mainThemeAS->Player().SetVolume(0.0f);
     startTimer = Common::Tools::StartTimer(*this, kStartDelaySeconds, [this] {
         startTimer = {};
-        mainThemeAS->Player().Play();
+        // Still playing when a Stop's fade-out was cut short: go on from the current time (a
+        // player's Play would restart the song from its beginning).
+        Engine::AudioPlayer& player = mainThemeAS->Player();
+        if (!player.isPlaying()) player.Play();
         FadeVolume(1.0f, kFadeSeconds);
     });
 }

@@ -50,7 +50,8 @@ public:
     // Prepares the bell and the mixer and fetches the song's clip; `endLoading` is called when the
     // fetch ends, with or without a clip.
     void Load(const std::string& songId, float bpm, std::function<void()> endLoading);
-    // Volume 0, then, 0.0001 s later, playback from the current time with a 1 s fade-in.
+    // Volume 0, then, 0.0001 s later, playback from the current time with a 1 s fade-in (also
+    // while a Stop's fade-out is still under way: the song goes on, it does not restart).
     void Play();
     // A 1 s fade-out, then pause; the argument is not used.
     void Stop(float duration);

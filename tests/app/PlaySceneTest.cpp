@@ -64,24 +64,54 @@ protected:
         Common::InstanceBox::Clear();
     }
 
-    // Plays `songId` to the end; the song loads on a worker thread, so frames wait for it.
-    // `eachFrame` runs after every frame.
+    static constexpr int kFullRunFrames = 20000;
+
+    // Plays `songId` to the end (or `maxFrames`); the song loads on a worker thread, so frames wait
+    // for it. `eachFrame` runs after every frame.
     AutoplayOutcome Play(const std::string& songId, AutoplayOptions bot,
-                         const std::function<void()>& eachFrame = {}) {
+                         const std::function<void()>& eachFrame = {}, int maxFrames = kFullRunFrames) {
         AutoplayOutcome outcome;
         Glowdash::App::RegisterPlayScene(*context, bot, &outcome);
         Lumenrun::Session::Instance().SelectedSongId = songId;
         context->LoadScene(Glowdash::App::PlaySceneName());
         context->Scenes().ApplyPending();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        for (int frame = 0; !outcome.done && frame < 20000; ++frame) {
+        for (int frame = 0; !outcome.done && frame < maxFrames; ++frame) {
             if (std::chrono::steady_clock::now() > deadline) break;  // a hang, not a timing check
             context->Step();
             if (eachFrame) eachFrame();
             if (frame < 600) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        EXPECT_TRUE(outcome.done);
+        if (maxFrames == kFullRunFrames) {
+            EXPECT_TRUE(outcome.done);
+        }
         return outcome;
+    }
+
+    // A perfect bot run whose input controller is disabled at once, or once the music plays.
+    AutoplayOutcome PlayWithoutInput(bool afterStart, int maxFrames) {
+        bool disabled = false;
+        const auto cut = [&] {
+            Lumenrun::InputController* input = Input();
+            if (disabled || input == nullptr) return;
+            Engine::GameObject* play = context->Find("GameController");
+            auto* controller = play != nullptr ? play->GetComponent<Lumenrun::GameController>() : nullptr;
+            if (afterStart && (controller == nullptr || !controller->IsWasPlaying())) return;
+            input->SetEnabled(false);
+            disabled = true;
+        };
+        AutoplayOutcome out = Play("tone", AutoplayOptions{}, cut, maxFrames);
+        EXPECT_TRUE(disabled);
+        return out;
+    }
+
+    Lumenrun::InputController* Input() {
+        Engine::GameObject* surface = context->Find("InputCanvas/InputSurface");
+        return surface != nullptr ? surface->GetComponent<Lumenrun::InputController>() : nullptr;
+    }
+    Glowdash::App::AutoplayBot* Bot() {
+        Engine::GameObject* play = context->Find("GameController");
+        return play != nullptr ? play->GetComponent<Glowdash::App::AutoplayBot>() : nullptr;
     }
 
     std::shared_ptr<Lumenrun::DataSave> SaveOnDisk() {
@@ -112,6 +142,32 @@ TEST_F(PlaySceneTest, PerfectAutoplayFinishesWithThreeStarsAndSavesTheResult) {
     EXPECT_EQ(save->GetContentTrackSave("tone").StarsCount, 3);
     EXPECT_EQ(save->GetContentTrackSave("tone").Score, r["score"].get<int64_t>());
     EXPECT_EQ(save->Orbs, r["orbs"].get<int32_t>());
+
+    // Played with the finger: the first touch started the run, every block had its stroke, and the
+    // finger was lifted at the end.
+    ASSERT_NE(Input(), nullptr);
+    EXPECT_TRUE(Input()->IsFirstTap());
+    const auto& touches = Bot()->Sent();
+    EXPECT_GT(touches.downs, 20);
+    EXPECT_GT(touches.drags, touches.downs);
+    EXPECT_EQ(touches.ups, touches.downs);
+}
+
+// The bot reaches the hero only through the input surface: without the surface's controller the
+// run neither starts nor steers.
+TEST_F(PlaySceneTest, BotCannotStartTheRunWithoutTheInputSurface) {
+    const AutoplayOutcome out = PlayWithoutInput(false, 1500);
+    EXPECT_FALSE(out.done);
+    EXPECT_EQ(context->FindWithTag("Hero")->transform().Position().z, 0.0f)
+        << "the run started without a touch";
+}
+
+TEST_F(PlaySceneTest, BotCannotSteerWithoutTheInputSurface) {
+    const AutoplayOutcome out = PlayWithoutInput(true, kFullRunFrames);
+    ASSERT_TRUE(out.done);
+    ASSERT_FALSE(out.error) << *out.error;
+    EXPECT_NE(out.result["deathChallenge"], "finish_level") << "the hero was steered without the surface";
+    EXPECT_LT(out.result["stars"].get<int32_t>(), 3);
 }
 
 TEST_F(PlaySceneTest, DeliberateMissHalfwayEndsWithOneStarAndTheTileType) {

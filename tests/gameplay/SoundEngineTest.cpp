@@ -121,6 +121,27 @@ TEST_F(SoundEngineTest, PlayFadesInAfterTheDelayAndStopFadesOutThenPauses) {
     EXPECT_GE(player().time(), at);
 }
 
+// A second chance moves the position and plays again while the fall's fade-out may still run: the
+// song goes on from the new position, counts no loop, and the cut-short fade pauses nothing.
+TEST_F(SoundEngineTest, PlayDuringTheFadeOutGoesOnFromTheSetPosition) {
+    LoadSong(10.0);
+    PlayNow();
+    Step(20);  // 5 s
+    engine->Stop(0);
+    Step(2);  // half the fade-out
+    ASSERT_TRUE(engine->IsPlaying());
+    engine->SetAudioPosition(3.0f);
+    engine->Play();
+    Step(4);  // 1 s
+    EXPECT_TRUE(engine->IsPlaying());
+    EXPECT_EQ(engine->LoopCounter(), 0);
+    EXPECT_GT(engine->GetAudioPosition(), 3.5f);
+    EXPECT_LT(engine->GetAudioPosition(), 4.3f);
+    Step(4);
+    EXPECT_TRUE(engine->IsPlaying());
+    EXPECT_EQ(player().volume(), 1.0f);
+}
+
 TEST_F(SoundEngineTest, AudioPositionCountsEveryPassOfTheSong) {
     LoadSong(60.0);
     PlayNow();

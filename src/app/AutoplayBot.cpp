@@ -1,0 +1,199 @@
+#include "app/AutoplayBot.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "core/DataGameSession.hpp"
+#include "core/GameSettings.hpp"
+#include "core/InstanceBox.hpp"
+#include "core/LevelBlock.hpp"
+#include "core/Tools.hpp"
+#include "gameplay/GameController.hpp"
+#include "gameplay/InputController.hpp"
+#include "gameplay/KelSpawner.hpp"
+#include "platform/engine/Context.hpp"
+#include "platform/engine/Log.hpp"
+#include "platform/input/EventSystem.hpp"
+
+namespace Glowdash::App {
+
+using Lumenrun::GameController;
+using Lumenrun::LevelBlock;
+
+namespace {
+
+// How far off the tile's edge a deliberate miss lands (lane units).
+constexpr float kMissMargin = 0.4f;
+// Touches stay this far (pixels) inside the screen's left and right edges.
+constexpr float kEdgeMargin = 16.0f;
+// Screen rows tried for a touch, as fractions of the height from the top.
+constexpr std::array<float, 5> kTouchRows{0.6f, 0.5f, 0.7f, 0.4f, 0.8f};
+
+}  // namespace
+
+AutoplayBot::AutoplayBot() = default;
+AutoplayBot::~AutoplayBot() = default;
+
+void AutoplayBot::Reject(const std::string& error) {
+    if (outcome == nullptr) return;
+    outcome->error = error;
+    outcome->done = true;
+}
+
+void AutoplayBot::HandleSignal(const Lumenrun::SignalPerfectLine& signal) {
+    multiplierMax = std::max(multiplierMax, signal.Multiplier);
+}
+
+void AutoplayBot::HandleSignal(const Lumenrun::SignalGame& signal) {
+    if (signal.State != Lumenrun::GameState::GAMEOVER || outcome == nullptr || outcome->done) return;
+    const Lumenrun::DataGameSession& run = *controller->GameSession();
+    nlohmann::json r;
+    r["songId"] = controller->SongId;
+    r["score"] = run.Score;
+    r["stars"] = GameController::StarsFor(
+        Common::Tools::Percent01(run.CurrentPlaybackPosition, run.CompleteAudioLength));
+    r["orbs"] = run.CollectedOrbsCount;
+    r["perfects"] = run.PerfectBeatCount;
+    r["multiplierMax"] = multiplierMax;
+    r["deathChallenge"] = controller->DeathChallenge();
+    r["levelProgress"] = run.LastKnownAnalyticsData.LevelProgress;
+    r["frames"] = GetContext().GetTime().FrameCount();
+    outcome->result = std::move(r);
+    outcome->done = true;
+}
+
+bool AutoplayBot::RunOver() const {
+    return outcome != nullptr && outcome->done;
+}
+
+void AutoplayBot::Update() {
+    if (controller == nullptr || spawner == nullptr || input == nullptr) return;
+    if (!events) events = std::make_unique<Engine::EventSystem>(GetContext());
+    if (RunOver()) {
+        if (down) Lift();
+    } else if (controller->IsReady() && input->IsLoaded()) {
+        Engine::Transform* hero = controller->HeroTransform();
+        if (!input->IsFirstTap()) {
+            // The first touch of an attempt: the start, or the resume after a second chance.
+            if (down) Lift();
+            if (hero != nullptr)
+                Press(static_cast<float>(GetContext().GetScreen().Width()) * 0.5f, hero->Position().x);
+        } else if (controller->IsDeath() || controller->IsDying()) {
+            if (down) Lift();
+        } else if (!spawner->LevelBlocks.empty() && hero != nullptr) {
+            Steer();
+        }
+    }
+    events->Dispatch();
+}
+
+void AutoplayBot::Steer() {
+    const auto& blocks = spawner->LevelBlocks;
+    const std::size_t next = static_cast<std::size_t>(spawner->LastPassedBlockIndex() + 1) % blocks.size();
+    const LevelBlock& block = *blocks[next];
+    const bool newBlock = &block != aimed;
+    if (newBlock) Aim(block);
+
+    const float k = UnitsPerPixel();
+    if (!(k > 0.0f)) return;
+    const Engine::Vector3 p = controller->HeroTransform()->Position();
+    const float speed = std::max(controller->Speed(), 1e-3f);
+    const float secondsLeft = (block.Position.z - p.z) / speed;
+    const auto dt = static_cast<float>(GetContext().GetTime().DeltaTime());
+    const float want =
+        secondsLeft <= dt ? aimX : p.x + (aimX - p.x) * std::clamp(dt / secondsLeft, 0.0f, 1.0f);
+
+    const auto width = static_cast<float>(GetContext().GetScreen().Width());
+    // Where a stroke of `travel` pixels starts so that it stays on the screen.
+    const auto strokeStart = [width](float travel) {
+        return std::clamp(width * 0.5f - travel * 0.5f, kEdgeMargin,
+                          std::max(kEdgeMargin, width - kEdgeMargin));
+    };
+    const float travel = (aimX - p.x) / k;
+    // A new block is a new stroke, unless the hero is already within the drag threshold of it.
+    if (newBlock && std::fabs(travel) > events->DragThreshold) {
+        Lift();
+        Press(strokeStart(travel), p.x);
+    }
+    if (!down) return;
+    float target = pressX + (want - heroAtPress) / k;
+    if (target < kEdgeMargin || target > width - kEdgeMargin) {
+        // The finger reached the screen's edge: lift, touch again, go on.
+        Lift();
+        Press(strokeStart(travel), p.x);
+        if (!down) return;
+        target = pressX + (want - heroAtPress) / k;
+    }
+    DragTo(target);
+}
+
+void AutoplayBot::Aim(const LevelBlock& block) {
+    aimed = &block;
+    bool hit = GetContext().Rng().Value() < options.accuracy;
+    if (options.missAtProgress && !missed) {
+        const float length = controller->GameSession()->CompleteAudioLength;
+        if (length > 0 && block.Position.z / length >= *options.missAtProgress &&
+            Lumenrun::IsTileType(block.Type)) {
+            hit = false;
+            missed = true;
+        }
+    }
+    aimX = block.Position.x;
+    if (hit) return;
+    auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
+    const float half =
+        Lumenrun::IsTileType(block.Type) && settings ? block.Scale * settings->PlatformSize * 0.5f : 0.7f;
+    // Off the side away from a decoy, or towards the lane's middle.
+    float side = block.Position.x > 0 ? -1.0f : 1.0f;
+    if (block.Type == Lumenrun::BlockType::FAKE)
+        side = block.StartPosition.x < block.Position.x ? 1.0f : -1.0f;
+    aimX = block.Position.x + side * (half + kMissMargin);
+}
+
+float AutoplayBot::UnitsPerPixel() const {
+    return input->DensityScale() * input->Sensitivity;
+}
+
+std::optional<float> AutoplayBot::TouchRow(float x) {
+    const auto height = static_cast<float>(GetContext().GetScreen().Height());
+    Engine::Transform& surface = input->transform();
+    for (float row : kTouchRows) {
+        const float y = height * row;
+        const Engine::GameObject* hit = events->Raycast({x, y});
+        if (hit != nullptr && (&hit->transform() == &surface || hit->transform().IsChildOf(surface)))
+            return y;
+    }
+    return std::nullopt;
+}
+
+void AutoplayBot::Press(float x, float heroX) {
+    const std::optional<float> row = TouchRow(x);
+    if (!row) {
+        Engine::Log::Warning("autoplay: the input surface is covered; no touch");
+        return;
+    }
+    pointerY = *row;
+    pressX = pointerX = x;
+    heroAtPress = heroX;
+    events->Inject(Engine::InputEvent::Down({pressX, pointerY}));
+    down = true;
+    ++sent.downs;
+}
+
+void AutoplayBot::DragTo(float x) {
+    if (x == pointerX) return;
+    pointerX = x;
+    events->Inject(Engine::InputEvent::Move({pointerX, pointerY}));
+    ++sent.drags;
+}
+
+void AutoplayBot::Lift() {
+    if (!down) return;
+    events->Inject(Engine::InputEvent::Up({pointerX, pointerY}));
+    down = false;
+    ++sent.ups;
+}
+
+}  // namespace Glowdash::App
