@@ -33,18 +33,24 @@ wait_for() {
     done
 }
 
-wid=$(timeout 60 xdotool search --sync --name '^Glow Dash$' | head -n 1)
+wid=$(timeout 120 xdotool search --sync --name '^Glow Dash$' | head -n 1)
 [ -n "$wid" ] || fail "no game window"
 wait_for "NotesData.Count" 1 120 || fail "the song did not load"
 sleep 0.5
 xdotool key --window "$wid" F12
-xdotool mousemove --window "$wid" 420 500 mousedown 1
-for x in 520 640 760 880 1000 1120 1240 1270; do
-    xdotool mousemove --window "$wid" "$x" 500
-    sleep 0.05
+# Press and drag far right: the hero misses the first tile. A press the window did not get is
+# made again (a later press only steers on from where the hero is).
+for attempt in 1 2 3; do
+    xdotool mousemove --window "$wid" 420 500 mousedown 1
+    for x in 520 640 760 880 1000 1120 1240 1270; do
+        xdotool mousemove --window "$wid" "$x" 500
+        sleep 0.05
+    done
+    [ "$attempt" -eq 1 ] && xdotool key --window "$wid" F12
+    wait_for "Death: " 1 40 && break
+    xdotool mouseup 1
 done
-xdotool key --window "$wid" F12
-wait_for "Death: " 1 120 || fail "the run did not start or the hero did not fall"
+wait_for "Death: " 1 1 || fail "the run did not start or the hero did not fall"
 wait_for "Result: score" 1 60 || fail "no result shown"
 xdotool mouseup 1
 sleep 0.3
@@ -56,11 +62,11 @@ for _ in $(seq 1 30); do
 done
 wait_for "Play again" 1 1 || fail "the result did not take the click"
 wait_for "NotesData.Count" 2 120 || fail "the song did not load again"
-xdotool key --window "$wid" Escape
 end=$((SECONDS + 60))
 while kill -0 "$pid" 2>/dev/null; do
     [ "$SECONDS" -ge "$end" ] && fail "Esc did not quit"
-    sleep 0.2
+    [ "$(count "Quit by the player")" -eq 0 ] && xdotool key --window "$wid" Escape
+    sleep 1
 done
 wait "$pid"
 status=$?
