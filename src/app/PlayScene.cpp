@@ -202,6 +202,8 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
             bot->options = *autoplay;
             bot->outcome = outcome;
             controller.OnRejected = [bot](const std::string& error) { bot->Reject(error); };
+            // Someone watching the bot in the window sees the score.
+            if (!ctx.Headless()) CreatePlayOverlay(ctx, controller);
         } else {
             CreatePlayOverlay(ctx, controller);
             // Back to the menu, or to the start scene while there is no menu scene.

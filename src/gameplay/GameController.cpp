@@ -100,15 +100,17 @@ void GameController::Awake() {
     if (Engine::GameObject* hero = context.FindWithTag("Hero")) heroTransform = &hero->transform();
     if (mainCamera != nullptr) defaultCameraY = mainCamera->Position().y;
 
-    try {
-        dataSave = DataSaver::Instance().Load<DataSave>(settings->PathSaves);
-    } catch (const std::exception& e) {
-        Log::Error(std::string("save data not loaded: ") + e.what());
-        dataSave = std::make_shared<DataSave>();
-    }
-    if (!Common::InstanceBox::Add(dataSave)) {
-        // A save registered by an earlier scene is the same store's object; keep one.
-        if (auto registered = Common::InstanceBox::Get<DataSave>()) dataSave = registered;
+    // A save registered by an earlier scene is the store's object (written when that scene ended):
+    // keep that one, so every component shares one record.
+    dataSave = Common::InstanceBox::Get<DataSave>();
+    if (!dataSave) {
+        try {
+            dataSave = DataSaver::Instance().Load<DataSave>(settings->PathSaves);
+        } catch (const std::exception& e) {
+            Log::Error(std::string("save data not loaded: ") + e.what());
+            dataSave = std::make_shared<DataSave>();
+        }
+        Common::InstanceBox::Add(dataSave);
     }
 
     if (spawner == nullptr || heroTransform == nullptr || soundEngine == nullptr) {
