@@ -97,12 +97,7 @@ TEST_F(PlayScene, SongsThatCannotBePlayedAreRejectedBeforeTheLevelIsBuilt) {
         sound.clip = k.clip;
         rejected.clear();
         GameController& c = Build();
-        EXPECT_NE(rejected.find(k.error), std::string::npos) << k.name << ": " << rejected;
-        EXPECT_FALSE(c.IsReady()) << k.name;
-        EXPECT_TRUE(spawner->LevelBlocks.empty()) << k.name;
-        engine->Signals().Send(Lumenrun::SignalStartGame{});
-        EXPECT_FALSE(sound.playing) << k.name;
-        engine->Step();
+        ExpectRejectedBeforeTheLevel(c, k.error, k.name);
         TearDown();
     }
     SetUp();  // for the fixture's own TearDown
@@ -430,12 +425,7 @@ TEST_F(OwnTrack, TracksThatCannotBePlayedAreRejectedBeforeTheLevelIsBuilt) {
         if (k.file != nullptr) AddTrack(k.file, k.bpm, k.seconds);
         if (k.text != nullptr) std::ofstream(data.Path() / k.file) << k.text;
         GameController& c = Load("user_0");
-        EXPECT_NE(rejected.find(k.error), std::string::npos) << k.name << ": " << rejected;
-        EXPECT_FALSE(c.IsReady()) << k.name;
-        EXPECT_TRUE(spawner->LevelBlocks.empty()) << k.name;
-        engine->Signals().Send(Lumenrun::SignalStartGame{});
-        EXPECT_FALSE(sound.playing) << k.name;
-        engine->Step();
+        ExpectRejectedBeforeTheLevel(c, k.error, k.name);
         TearDown();
     }
     SetUp();  // for the fixture's own TearDown

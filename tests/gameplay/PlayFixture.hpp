@@ -226,6 +226,17 @@ protected:
     Lumenrun::GameController* controller = nullptr;
     std::vector<Lumenrun::LevelBlockPtr> blocks;
     std::string rejected;
+
+    // `c` was refused with `error` before its level was built, and a first touch plays nothing.
+    void ExpectRejectedBeforeTheLevel(Lumenrun::GameController& c, const std::string& error,
+                                      const std::string& name) {
+        EXPECT_NE(rejected.find(error), std::string::npos) << name << ": " << rejected;
+        EXPECT_FALSE(c.IsReady()) << name;
+        EXPECT_TRUE(spawner->LevelBlocks.empty()) << name;
+        engine->Signals().Send(Lumenrun::SignalStartGame{});
+        EXPECT_FALSE(sound.playing) << name;
+        engine->Step();
+    }
 };
 
 }  // namespace PlayTest
