@@ -109,7 +109,8 @@ void SaveHeadlessScreenshot(Engine::Context& context, const std::string& file) {
 
 std::string Usage() {
     return "usage: glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N] "
-           "[--screenshot FILE] [--song ID [--autoplay] [--accuracy P] [--loops N]]";
+           "[--screenshot FILE] [--song ID [--autoplay] [--accuracy P | --skill novice|casual|expert] "
+           "[--loops N]]";
 }
 
 LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
@@ -144,6 +145,11 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
             o.autoplay = true;
         } else if (a == "--accuracy") {
             o.accuracy = ParseFraction(a, value());
+        } else if (a == "--skill") {
+            const std::string& text = value();
+            o.skill = ParseSkill(text);
+            if (!o.skill)
+                throw std::invalid_argument("--skill needs novice, casual or expert, got '" + text + "'");
         } else if (a == "--loops") {
             const auto n = ParseInteger<int32_t>(a, value());
             if (n < -1) throw std::invalid_argument("--loops needs -1 (endless) or more");
@@ -156,9 +162,11 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
             throw std::invalid_argument("unknown argument '" + a + "'");
         }
     }
-    if ((o.autoplay || o.accuracy || o.loops) && !o.song)
-        throw std::invalid_argument("--autoplay, --accuracy and --loops need --song");
+    if ((o.autoplay || o.accuracy || o.skill || o.loops) && !o.song)
+        throw std::invalid_argument("--autoplay, --accuracy, --skill and --loops need --song");
     if (o.accuracy && !o.autoplay) throw std::invalid_argument("--accuracy needs --autoplay");
+    if (o.skill && !o.autoplay) throw std::invalid_argument("--skill needs --autoplay");
+    if (o.skill && o.accuracy) throw std::invalid_argument("--skill and --accuracy exclude each other");
     if (o.screenshot && !o.frames) throw std::invalid_argument("--screenshot needs --frames N");
     return o;
 }
@@ -204,7 +212,11 @@ int Run(const LaunchOptions& options) {
         if (!song && !options.headless && !options.frames) song = FirstCatalogueSong(context);
         if (song) {
             std::optional<AutoplayOptions> bot;
-            if (options.autoplay) bot = AutoplayOptions{options.accuracy.value_or(1.0f), std::nullopt};
+            if (options.autoplay) {
+                bot = AutoplayOptions{options.accuracy.value_or(1.0f), std::nullopt};
+                bot->skill = options.skill;
+                bot->seed = options.seed.value_or(0);
+            }
             RegisterPlayScene(context, bot, options.autoplay ? &outcome : nullptr);
             Lumenrun::Session& session = Lumenrun::Session::Instance();
             session.SelectedSongId = *song;

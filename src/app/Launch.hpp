@@ -2,7 +2,7 @@
 //
 //   glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N]
 //            [--screenshot FILE]
-//            [--song ID [--autoplay] [--accuracy P] [--loops N]]
+//            [--song ID [--autoplay] [--accuracy P | --skill novice|casual|expert] [--loops N]]
 //
 // - Without `--headless` the game opens its window (no display: an error, exit 1); with it, it
 //   runs without window or display.
@@ -15,10 +15,12 @@
 // - `--data-dir DIR` chooses the persistent data folder (else the environment, see DataFolder).
 // - `--seed N` seeds the engine's random generator.
 // - `--song ID` opens the play scene with that catalogue song; `--autoplay` lets a bot play it,
-//   onto each tile's centre with probability `--accuracy P` (0..1, default 1), and prints the
-//   run's result as one JSON line (with a window: the bot plays in it, with sound, and the game
-//   exits with the result at the end of the run); `--loops N` sets the extra passes of the level (default 0
-//   with autoplay, else endless). A song that cannot be played prints the error and exits 1.
+//   onto each tile's centre with probability `--accuracy P` (0..1, default 1), or like a person
+//   of `--skill` (reaction delay, aim error, movement time: AutoplayBot.hpp; the same `--seed`
+//   gives the same level and the same person), and prints the run's result as one JSON line (with a window:
+//   the bot plays in it, with sound, and the game exits with the result at the end of the run); `--loops N`
+//   sets the extra passes of the level (default 0 with autoplay, else endless). A song that cannot be played
+//   prints the error and exits 1.
 // Bad arguments print one line on stderr and exit 2.
 #pragma once
 
@@ -26,6 +28,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/AutoplayBot.hpp"
 
 namespace Engine {
 class Context;
@@ -47,6 +51,7 @@ struct LaunchOptions {
     std::optional<std::string> song;
     bool autoplay = false;
     std::optional<float> accuracy;
+    std::optional<Skill> skill;
     std::optional<int32_t> loops;
 };
 
