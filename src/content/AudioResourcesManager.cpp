@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "content/ContentPack.hpp"
+#include "core/ContentPack.hpp"
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
-#include "platform/audio/AudioEngine.hpp"
+#include "platform/engine/AudioEngine.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
