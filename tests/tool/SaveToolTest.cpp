@@ -38,6 +38,27 @@ TEST(SaveTool, DumpPrintsEachFixtureAsItsJsonAndWriteRebuildsTheFile) {
     }
 }
 
+TEST(SaveTool, NullAndEmptyTextsStayApart) {
+    // The platform's serializer keeps a null text and an empty one apart in every text member.
+    TestSupport::TempFolder folder;
+    const auto json = nlohmann::ordered_json::parse(R"({"LastPlayedSongId": "", "SkinIndex": 0,
+        "PurchasedSkins": [], "Orbs": 0,
+        "UserTracks": {
+            "user_0": {"SongId": null, "StarsCount": 0, "Score": 0, "BPM": 90, "AudioFilePath": ""},
+            "user_1": {"SongId": "", "StarsCount": 0, "Score": 0, "BPM": 91, "AudioFilePath": null}},
+        "ContentTracks": {
+            "song_a": {"SongId": null, "StarsCount": 1, "Score": 5, "IsOpened": false, "FilePath": ""},
+            "song_b": {"SongId": "", "StarsCount": 2, "Score": 6, "IsOpened": true, "FilePath": null}}})");
+    const auto in = (folder / "in.json").string();
+    std::ofstream(in) << json.dump();
+    const auto out = (folder / "save").string();
+    auto write = RunTool({"save", "write", in, out});
+    ASSERT_EQ(write.exitCode, 0) << write.err;
+    auto dump = RunTool({"save", "dump", out});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_EQ(nlohmann::ordered_json::parse(dump.out), json);
+}
+
 TEST(SaveTool, BadInputFailsWithOneLine) {
     TestSupport::TempFolder folder;
     Engine::FileSystem::WriteTextAtomic(folder / "garbage", "not a save at all");
