@@ -379,6 +379,7 @@ void GameController::Death() {
                              Log::Info("death continue");
                          } else {
                              --LifeCount;
+                             secondChanceOpen = true;  // before the ask: an answer may come at once
                              GetContext().Signals().Send(SignalSecondChance(SignalSecondChance::CODE_ASK));
                          }
                          SendEndLevelAnalytics();
@@ -386,12 +387,19 @@ void GameController::Death() {
 }
 
 void GameController::HandleSignal(const SignalSecondChance& signal) {
+    if (signal.Code != SignalSecondChance::CODE_CANCEL && signal.Code != SignalSecondChance::CODE_CONTINUE)
+        return;
+    // One answer per offer: a second or late one would end the run twice or revive the hero.
+    if (!secondChanceOpen) {
+        Log::Warning("second chance answer " + std::to_string(signal.Code) + " ignored: none is open");
+        return;
+    }
+    secondChanceOpen = false;
     if (signal.Code == SignalSecondChance::CODE_CANCEL) {
         Log::Info("Second Chance Cancel");
         DeathContinue();
         return;
     }
-    if (signal.Code != SignalSecondChance::CODE_CONTINUE || !isReady) return;
     spawner->LastPassedTile(currentLevelBlock);
     if (!currentLevelBlock) return;
     currentLevelBlock->Position.x = 0;

@@ -3,6 +3,9 @@
 // each block the hero passes against its lateral position, keeps score and multiplier, ends the
 // run by a fall or by finishing, offers a second chance, saves the result and reports it.
 //
+// A fall with a life left offers a second chance (`CODE_ASK`); `CODE_CANCEL` or `CODE_CONTINUE`
+// is acted on only while that offer is open, once: any other answer is logged and ignored.
+//
 // It is the play loop between three parts: `TrackLoader` loads the song (catalogue, own track,
 // content-tool song), `JudgeBlock` judges a block (a pure function), `RunEnder` ends the run
 // (save, analytics, interstitials).
@@ -78,6 +81,7 @@ public:
     bool IsDying() const { return isDying; }
     bool IsWasPlaying() const { return isWasPlaying; }
     bool IsReady() const { return isReady; }
+    bool IsSecondChanceOpen() const { return secondChanceOpen; }
     const std::string& DeathChallenge() const { return deathChallenge; }
     const TrackData& CurrentTrack() const { return trackData; }
     int32_t TrackIndex() const { return trackIndex; }
@@ -148,6 +152,8 @@ private:
     bool isDying = false;
     bool isWasPlaying = false;
     bool isReady = false;
+    // A second chance has been offered and not yet answered.
+    bool secondChanceOpen = false;
     int32_t multiplierScoreCounter = 0;
     Engine::Vector3 heroStartPosition;
     Engine::TweenHandle deathTween;
