@@ -8,7 +8,6 @@
 #include "content/AudioResourcesManager.hpp"
 #include "content/CatalogueLoading.hpp"
 #include "core/GameSettings.hpp"
-#include "core/Tools.hpp"
 #include "gameplay/LevelGenerator.hpp"
 #include "gameplay/MapReader.hpp"
 #include "platform/engine/Context.hpp"
@@ -77,16 +76,8 @@ void TrackLoader::LoadTrack(const std::string& songId, GameSettings& settings, D
         rejected("note map of song " + songId + " has no notes");
         return;
     }
-    if (!track.MainThemAssetName.empty()) {
-        finished(loaded);
-        return;
-    }
-    // A downloaded song: its audio is the cached file the save record names.
-    const ContentTrackSave& record = save.GetContentTrackSave(songId);
-    if (!record.FilePath || !Common::Tools::IsTrackLoaded(*record.FilePath)) {
-        rejected("audio of song " + songId + " is not downloaded");
-        return;
-    }
+    // The audio, shipped or downloaded, is located when the sound engine fetches it
+    // (`AudioResourcesManager`): the save record's `FilePath` is a stored field only.
     finished(loaded);
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@
 #include "presentation/FXController.hpp"
 #include "presentation/IEqualizer.hpp"
 #include "save/DataSaver.hpp"
+#include "support/LoopbackServer.hpp"
 #include "support/TempFolder.hpp"
 #include "support/ToneSong.hpp"
 
@@ -183,6 +185,38 @@ TEST_F(PlaySceneTest, DeliberateMissHalfwayEndsWithOneStarAndTheTileType) {
     EXPECT_GE(r["levelProgress"].get<int32_t>(), 33);
     EXPECT_LT(r["levelProgress"].get<int32_t>(), 67);
     EXPECT_EQ(SaveOnDisk()->GetContentTrackSave("tone").StarsCount, 1);
+}
+
+// A catalogue song without shipped audio ("dl", the tone's notes): its audio is the song cache's
+// "tracks/dl.mp3", or is downloaded from its address (and cached) when the cache has none.
+class DownloadedSongTest : public PlaySceneTest {
+protected:
+    void PlayDownloaded(bool cached) {
+        std::ifstream in(assets / "mp3" / "tone.wav", std::ios::binary);
+        const std::string audio{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        TestSupport::LoopbackServer server("/dl.mp3", audio);
+        std::ofstream(assets / "Content.csv", std::ios::app)
+            << "\n\"Download;Tester\",4,False,False,dl,120," << server.Url() << ",SCORE,0,,tone,320,50";
+        const fs::path cache = data / "tracks" / "dl.mp3";
+        if (cached) {
+            fs::create_directories(cache.parent_path());
+            std::ofstream(cache, std::ios::binary) << audio;
+        }
+        const AutoplayOutcome out = Play("dl", AutoplayOptions{});
+        ASSERT_FALSE(out.error) << *out.error;
+        EXPECT_EQ(out.result["stars"], 3);
+        EXPECT_EQ(server.hits, cached ? 0 : 1);
+        EXPECT_EQ(fs::file_size(cache), audio.size());
+        EXPECT_EQ(SaveOnDisk()->GetContentTrackSave("dl").StarsCount, 3);
+    }
+};
+
+TEST_F(DownloadedSongTest, PlaysFromTheSongCache) {
+    PlayDownloaded(true);
+}
+
+TEST_F(DownloadedSongTest, PlaysFromItsAddressWhenNotCached) {
+    PlayDownloaded(false);
 }
 
 TEST_F(PlaySceneTest, SongWithoutNoteMapIsRejected) {
