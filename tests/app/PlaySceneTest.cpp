@@ -8,8 +8,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,10 +19,12 @@
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
+#include "core/SettingsAssets.hpp"
 #include "gameplay/GameController.hpp"
 #include "gameplay/InputController.hpp"
 #include "gameplay/SoundEngine.hpp"
 #include "platform/audio/AudioDecoder.hpp"
+#include "platform/audio/AudioSource.hpp"
 #include "platform/audio/AudioTestSignals.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Resources.hpp"
@@ -217,6 +220,28 @@ TEST_F(DownloadedSongTest, PlaysFromTheSongCache) {
 
 TEST_F(DownloadedSongTest, PlaysFromItsAddressWhenNotCached) {
     PlayDownloaded(false);
+}
+
+// The music speeds up by the authored step at every loop: the second pass plays faster.
+TEST_F(PlaySceneTest, SecondPassPlaysAtTheAuthoredRaisedPitch) {
+    Lumenrun::Session::Instance().AdditionalLoopCount = 1;
+    const Engine::Resources shipped(assets.Path());
+    const nlohmann::json authored = Lumenrun::SettingsAssets::LoadJson(
+        [&shipped](const std::string& path) { return shipped.LoadText(path); }, "SoundEngine");
+    const float step = authored.at("PitchInrease").get<float>();
+    ASSERT_GT(step, 0.0f);
+    std::map<int32_t, float> pitchOfPass;
+    const auto watch = [&] {
+        Engine::GameObject* play = context->Find("GameController");
+        auto* sound = play != nullptr ? play->GetComponent<Lumenrun::SoundEngine>() : nullptr;
+        if (sound != nullptr && sound->IsPlaying())
+            pitchOfPass[sound->LoopCounter()] = sound->SongSource()->Player().pitch();
+    };
+    const AutoplayOutcome out = Play("tone", AutoplayOptions{}, watch);
+    ASSERT_FALSE(out.error) << *out.error;
+    ASSERT_TRUE(pitchOfPass.contains(1)) << "the run reached the second pass";
+    EXPECT_FLOAT_EQ(pitchOfPass[0], 1.0f);
+    EXPECT_NEAR(pitchOfPass[1], 1.0f + step, 1e-5f);
 }
 
 TEST_F(PlaySceneTest, SongWithoutNoteMapIsRejected) {
