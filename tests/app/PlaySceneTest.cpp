@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -242,6 +243,51 @@ TEST_F(PlaySceneTest, SecondPassPlaysAtTheAuthoredRaisedPitch) {
     ASSERT_TRUE(pitchOfPass.contains(1)) << "the run reached the second pass";
     EXPECT_FLOAT_EQ(pitchOfPass[0], 1.0f);
     EXPECT_NEAR(pitchOfPass[1], 1.0f + step, 1e-5f);
+}
+
+// A second chance on a tile 0.4 s before the clip's end: the fall's fade-out plays over the wrap,
+// yet the music comes back at the tile with the hero and the run goes on through the next pass.
+TEST_F(PlaySceneTest, SecondChanceAcrossTheClipsEndKeepsMusicAndHeroTogether) {
+    Lumenrun::Session::Instance().AdditionalLoopCount = 1;
+    std::ofstream map(assets / "Maps" / "edge.csv");
+    map << "duration,type,isSlash,isShake,timeAppear,nodeID,stringIndex,noteOrder,numberNoteID\n";
+    for (int i = 0; i <= 28; ++i)
+        map << "0,Single,False,False," << (i < 28 ? 1.0 + 0.5 * i : 15.6) << ",60,0," << i << ',' << i + 1
+            << '\n';
+    map.close();
+    std::ofstream(assets / "Content.csv", std::ios::app)
+        << "\n\"Edge;Tester\",4,False,False,edge,120,,SCORE,0,tone,edge,320,50";
+
+    int asks = 0;
+    context->Signals().Subscribe<Lumenrun::SignalSecondChance>(
+        this, [&](const Lumenrun::SignalSecondChance& s) {
+            if (s.Code != Lumenrun::SignalSecondChance::CODE_ASK) return;
+            ++asks;
+            context->Signals().Send(
+                Lumenrun::SignalSecondChance(Lumenrun::SignalSecondChance::CODE_CONTINUE));
+        });
+    float widestGap = 0;
+    const auto watch = [&] {
+        Engine::GameObject* play = context->Find("GameController");
+        if (play == nullptr) return;
+        auto* controller = play->GetComponent<Lumenrun::GameController>();
+        auto* sound = play->GetComponent<Lumenrun::SoundEngine>();
+        if (controller == nullptr || sound == nullptr || !controller->IsWasPlaying() ||
+            controller->IsDying() || controller->IsDeath())
+            return;
+        const float step = Common::InstanceBox::Get<Lumenrun::GameSettings>()->PlatformStep;
+        const float songZ = Lumenrun::GameController::DistanceAt(sound->GetAudioPosition(), step, 120);
+        widestGap = std::max(widestGap, std::fabs(songZ - controller->HeroTransform()->Position().z));
+    };
+    const AutoplayOutcome out = Play("edge", AutoplayOptions{1.0f, 0.97f}, watch);
+    context->Signals().UnregisterAll(this);
+    ASSERT_FALSE(out.error) << *out.error;
+    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(out.result["levelProgress"], 100);
+    EXPECT_EQ(out.result["deathChallenge"], "finish_level");
+    // Within a beat (the music is heard a little after it restarts), not a song apart.
+    EXPECT_LT(widestGap, Common::InstanceBox::Get<Lumenrun::GameSettings>()->PlatformStep)
+        << "lane units between the music's distance and the hero";
 }
 
 TEST_F(PlaySceneTest, SongWithoutNoteMapIsRejected) {
