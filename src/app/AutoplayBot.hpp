@@ -50,9 +50,9 @@ namespace Glowdash::App {
 enum class Skill { NOVICE, CASUAL, EXPERT };
 
 // How a player of a skill steers, per tile:
-// - reaction delay: normal with mean `reactionSeconds`, 95 % of tiles within +- reactionSeconds
-//   (standard deviation reactionSeconds / 2, never below 0): the finger waits that long after the
-//   tile became the next one;
+// - reaction delay: normal with mean `reactionSeconds` and standard deviation reactionSeconds / 2
+//   (so +- reactionSeconds holds 95 % of the draws; a draw below 0 counts as 0): the finger
+//   waits that long after the tile became the next one;
 // - aim error: normal around the tile's x, 95 % of tiles within +- `aimError` lane units
 //   (standard deviation aimError / 2);
 // - movement time for a distance D onto a tile of width W: `fittsSeconds` x log2(1 + D / W)

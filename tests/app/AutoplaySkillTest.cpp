@@ -21,7 +21,8 @@ using Glowdash::App::SkillFigures;
 struct Spread {
     double reactionMean = 0;
     double reactionMin = 1e9;
-    double reactionInside = 0;  // share within mean +- figure
+    double reactionLate = 0;  // share above twice the mean
+    double reactionNone = 0;  // share at 0 (a draw below 0)
     double aimSd = 0;
     double aimInside = 0;  // share within +- aimError
 };
@@ -34,12 +35,14 @@ Spread Sample(Skill skill, uint64_t seed, int n = 20000) {
         const auto plan = PlanStroke(f, random);
         s.reactionMean += plan.reactionSeconds;
         s.reactionMin = std::min<double>(s.reactionMin, plan.reactionSeconds);
-        s.reactionInside += std::fabs(plan.reactionSeconds - f.reactionSeconds) <= f.reactionSeconds ? 1 : 0;
+        s.reactionLate += plan.reactionSeconds > 2.0f * f.reactionSeconds ? 1 : 0;
+        s.reactionNone += plan.reactionSeconds == 0.0f ? 1 : 0;
         s.aimSd += static_cast<double>(plan.aimOffset) * plan.aimOffset;
         s.aimInside += std::fabs(plan.aimOffset) <= f.aimError ? 1 : 0;
     }
     s.reactionMean /= n;
-    s.reactionInside /= n;
+    s.reactionLate /= n;
+    s.reactionNone /= n;
     s.aimSd = std::sqrt(s.aimSd / n);
     s.aimInside /= n;
     return s;
@@ -60,9 +63,11 @@ TEST(AutoplaySkill, StrokesFollowTheDocumentedFigures) {
         EXPECT_FLOAT_EQ(f.aimError, c.aim);
         EXPECT_FLOAT_EQ(f.fittsSeconds, c.fitts);
         const Spread s = Sample(c.skill, 11);
-        // Reaction: mean as documented, 95 % within +- the mean, never negative.
+        // Reaction: mean as documented, two standard deviations (the mean) to either side:
+        // 2.3 % of tiles later than twice the mean, 2.3 % at once, none below 0.
         EXPECT_NEAR(s.reactionMean, c.reaction, c.reaction * 0.03) << static_cast<int>(c.skill);
-        EXPECT_NEAR(s.reactionInside, 0.95, 0.01) << static_cast<int>(c.skill);
+        EXPECT_NEAR(s.reactionLate, 0.023, 0.005) << static_cast<int>(c.skill);
+        EXPECT_NEAR(s.reactionNone, 0.023, 0.005) << static_cast<int>(c.skill);
         EXPECT_GE(s.reactionMin, 0.0);
         // Aim: centred, 95 % within +- the figure (standard deviation half of it).
         EXPECT_NEAR(s.aimSd, c.aim * 0.5, c.aim * 0.5 * 0.03) << static_cast<int>(c.skill);
@@ -91,10 +96,10 @@ TEST(AutoplaySkill, MovementTimeFollowsFittsLaw) {
     struct Case {
         float distance, width, seconds;
     } cases[] = {
-        {0.0f, 2.0f, 0.0f},                // no move
-        {2.0f, 2.0f, 0.20f},               // one bit
-        {6.0f, 2.0f, 0.40f},               // two bits: the whole lane onto a tile a third as wide
-        {6.0f, 0.0f, 0.20f * 12.551708f},  // a tile of no width counts as 1/1000 wide
+        {0.0f, 2.0f, 0.0f},   // no move
+        {2.0f, 2.0f, 0.20f},  // one bit
+        {6.0f, 2.0f, 0.40f},  // two bits: the whole lane onto a tile a third as wide
+        {6.0f, 0.0f, 0.20f * static_cast<float>(std::log2(6001.0))},  // no width counts as 1/1000
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(MovementSeconds(novice, c.distance, c.width), c.seconds, 1e-4f)
