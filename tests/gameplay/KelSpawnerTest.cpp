@@ -229,6 +229,7 @@ TEST(KelSpawnerViews, ViewsAtOnceCountsTheFullestStretchAroundTheLoop) {
 }
 
 struct PoolCase {
+    const char* name;
     std::string kinds;
     float spacing;
     float levelLength;
@@ -242,12 +243,13 @@ INSTANTIATE_TEST_SUITE_P(
     Levels, KelSpawnerPool,
     ::testing::Values(
         // 41 tiles in 40 lane units; the orbs at 50 and 55 share a window.
-        PoolCase{std::string(50, 'P') + "oPHPPoPPPP", 1, 60, 1, 41, 0, 2, 1},
+        PoolCase{"DenseTiles", std::string(50, 'P') + "oPHPPoPPPP", 1, 60, 1, 41, 0, 2, 1},
         // Decoys at 0 and 45 meet across the loop.
-        PoolCase{"FPPPPPPPPF", 5, 50, 1, 9, 2, 0, 0},
+        PoolCase{"DecoysAcrossTheLoop", "FPPPPPPPPF", 5, 50, 1, 9, 2, 0, 0},
         // Refreshed every 30 frames the hero runs 4 units on: a window of 44 holds 12 tiles.
-        PoolCase{std::string(20, 'P'), 4, 80, 30, 12, 0, 0, 0},
-        PoolCase{std::string(20, 'P'), 4, 80, 1, 11, 0, 0, 0}));
+        PoolCase{"RareRefreshes", std::string(20, 'P'), 4, 80, 30, 12, 0, 0, 0},
+        PoolCase{"EveryFrame", std::string(20, 'P'), 4, 80, 1, 11, 0, 0, 0}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // Preparing a level makes as many copies of each template as the level shows at once: the view
 // window (20 back, 20 ahead) plus what the hero runs between two refreshes, around the loop. A run
