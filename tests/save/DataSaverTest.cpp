@@ -166,12 +166,14 @@ TEST(DataSaver, ASetAsideFileIsNeverOverwritten) {
         Engine::FileSystem::WriteAtomic(folder / "game_data_v3_DataSave", bytes);
         saver.Load<DataSave>(kPath);
     }
-    std::vector<std::vector<uint8_t>> kept;
-    for (const auto& file : SetAside(folder.Path())) kept.push_back(Engine::FileSystem::ReadBytes(file));
+    // Compared as texts: sorting byte vectors trips a false -Wstringop-overread of g++ 12 at -O3.
+    std::vector<std::string> kept;
+    for (const auto& file : SetAside(folder.Path())) {
+        const auto bytes = Engine::FileSystem::ReadBytes(file);
+        kept.emplace_back(bytes.begin(), bytes.end());
+    }
     std::sort(kept.begin(), kept.end());
-    auto expected = contents;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(kept, (std::vector<std::string>{"3", "one", "two"}));
 }
 
 // Earlier builds wrote in place, leaving an older, longer file's tail behind the message end.
