@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <limits>
+#include <stdexcept>
+#include <vector>
 
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
@@ -13,6 +15,31 @@ double SteadySeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
+
+// The live contexts of this thread, oldest first; a context may appear again on top while it is
+// made current for one of its own calls.
+thread_local std::vector<Context*> liveContexts;
+
+void Forget(Context* context, bool all) {
+    for (auto it = liveContexts.end(); it != liveContexts.begin();) {
+        --it;
+        if (*it != context) continue;
+        it = liveContexts.erase(it);
+        if (!all) return;
+    }
+}
+
+// Makes a context current for one call.
+class CurrentScope {
+public:
+    explicit CurrentScope(Context& context) : context_(&context) { liveContexts.push_back(context_); }
+    ~CurrentScope() { Forget(context_, false); }
+    CurrentScope(const CurrentScope&) = delete;
+    CurrentScope& operator=(const CurrentScope&) = delete;
+
+private:
+    Context* context_;
+};
 
 std::filesystem::path PreparedDataFolder(const std::filesystem::path& folder) {
     if (folder.empty()) throw std::invalid_argument("the engine needs a data folder");
@@ -31,14 +58,29 @@ Context::Context(ContextOptions options)
       scenes_(*this),
       world_(std::make_unique<World>(*this)) {
     world_->SetDestroyListener([this](GameObject& o) { tweens_.KillTarget(&o); });
+    liveContexts.push_back(this);
 }
 
 Context::~Context() {
-    // Components first (their OnDisable/OnDestroy may still use every other unit), then the
-    // routines and tweens that are left.
-    world_->DestroyAll();
-    routines_.StopAll();
-    tweens_.KillAll();
+    {
+        const CurrentScope current(*this);
+        // Components first (their OnDisable/OnDestroy may still use every other unit), then the
+        // routines and tweens that are left, then the services.
+        world_->DestroyAll();
+        routines_.StopAll();
+        tweens_.KillAll();
+        services_.Clear();
+    }
+    Forget(this, true);
+}
+
+Context* Context::TryCurrent() {
+    return liveContexts.empty() ? nullptr : liveContexts.back();
+}
+
+Context& Context::Current() {
+    if (Context* context = TryCurrent()) return *context;
+    throw std::logic_error("no engine context is current on this thread (game state lives in a Context)");
 }
 
 void Context::Step() {
@@ -57,6 +99,7 @@ void Context::Step(double seconds) {
 }
 
 void Context::RunFrame(double seconds, double maxFrameSeconds) {
+    const CurrentScope current(*this);
     time_.BeginFrame(seconds, maxFrameSeconds);
     audio_->Step(seconds);
     routines_.SetClock(time_.FrameCount(), time_.GameTime(), time_.RealTime());
@@ -74,12 +117,14 @@ void Context::RunFrame(double seconds, double maxFrameSeconds) {
 }
 
 void Context::SetApplicationPaused(bool paused) {
+    const CurrentScope current(*this);
     world_->BroadcastApplicationPause(paused);
 }
 
 void Context::Quit() {
     if (quitRequested_) return;
     quitRequested_ = true;
+    const CurrentScope current(*this);
     world_->BroadcastApplicationQuit();
 }
 
