@@ -2,15 +2,20 @@
 
 #include <stdexcept>
 
+#include "platform/engine/Context.hpp"
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 
 namespace Lumenrun {
 namespace {
 
+// The save store installed in a context.
+struct InstalledDataSaver {
+    std::unique_ptr<DataSaver> saver;
+};
+
 std::unique_ptr<DataSaver>& Installed() {
-    static std::unique_ptr<DataSaver> instance;
-    return instance;
+    return Engine::Context::Current().Services().GetOrCreate<InstalledDataSaver>().saver;
 }
 
 }  // namespace

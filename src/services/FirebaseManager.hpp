@@ -19,6 +19,7 @@
 
 #include "platform/engine/DoOnMainThread.hpp"
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/Services.hpp"
 #include "platform/sdk/FirebaseSdk.hpp"
 #include "platform/sdk/SdkEvent.hpp"
 
@@ -30,11 +31,13 @@ public:
 
     // The live manager, or null (then the error "FirebaseManager instance is null" is logged).
     static FirebaseManager* Instance();
-    static FirebaseManager* Current() { return instance; }
+    // The one of the current engine context, or null.
+    static FirebaseManager* Current();
 
-    // Raised on the main thread, in subscription order.
-    static inline Engine::Sdk::SdkEvent<bool> onCheckFirebaseDependencyFinish;
-    static inline Engine::Sdk::SdkEvent<bool> onRemoteConfigFetchComplete;
+    // The current engine context's events (throw std::logic_error without one). Raised on the
+    // main thread, in subscription order.
+    static Engine::Sdk::SdkEvent<bool>& onCheckFirebaseDependencyFinish();
+    static Engine::Sdk::SdkEvent<bool>& onRemoteConfigFetchComplete();
 
     // Set up in the scene.
     bool enableFirebaseCloudMessage = true;
@@ -101,7 +104,7 @@ private:
     static void FinishFetch(Shared& shared, bool succeeded);
     void RemoveMessagingHandlers();
 
-    static inline FirebaseManager* instance = nullptr;
+    Engine::ServiceRegistration registration_;  // while alive, in its context's services
 
     Engine::Sdk::IFirebaseSdk& sdk_;
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/Services.hpp"
 #include "services/InitialSettingData.hpp"
 
 namespace Engine {
@@ -24,7 +25,8 @@ public:
     // The live manager, or null (then the error "GameInitialManager instance is null" is logged).
     static GameInitialManager* Instance();
     // The live manager or null, without logging.
-    static GameInitialManager* Current() { return instance; }
+    // The one of the current engine context, or null.
+    static GameInitialManager* Current();
 
     static std::optional<std::string> DeploymentSettingJson(const Engine::Resources& resources);
 
@@ -51,7 +53,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    static inline GameInitialManager* instance = nullptr;
+    Engine::ServiceRegistration registration_;  // while alive, in its context's services
 
     std::optional<std::string> settingJson;
     std::optional<InitialSettingData> initSettingData;
