@@ -114,10 +114,11 @@ void FirebaseManager::Init() {
 
 // On the SDK's thread.
 void FirebaseManager::OnDependencies(const std::shared_ptr<Shared>& shared, DependencyStatus status) {
-    shared->dependencyStatus.store(status);
+    // The status is published last, so whoever sees it also sees the log lines and set-up before it.
     if (status != DependencyStatus::Available) {
         Engine::Log::Error("Could not resolve all Firebase dependencies: " +
                            std::string(Engine::Sdk::DependencyStatusName(status)));
+        shared->dependencyStatus.store(status);
         return;
     }
     Engine::Log::Info("Kelmora InitializeFirebase");
@@ -134,6 +135,7 @@ void FirebaseManager::OnDependencies(const std::shared_ptr<Shared>& shared, Depe
         Fetch(shared);
         Development::Log("RemoteConfig configured and ready!");
     }
+    shared->dependencyStatus.store(status);
     shared->mainThread->QueueOnMainThread([shared] {
         if (shared->owner == nullptr) return;
         auto& finished = onCheckFirebaseDependencyFinish();

@@ -48,6 +48,8 @@ public:
 
     void Init();
     bool IsFirebaseAnalyticInitSuccess() const { return shared_->analyticInitSuccess.load(); }
+    // The dependency check's answer once its log line and the SDK set-up it starts are done;
+    // `UnavailableOther` until then.
     Engine::Sdk::DependencyStatus GetDependencyStatus() const { return shared_->dependencyStatus.load(); }
 
     void LogEvent(std::string_view eventName);
