@@ -1,7 +1,7 @@
 // The analytics router used by the ad mediator: logs an event to the engine's analytics service,
 // to Firebase Analytics (through FirebaseManager, once it is ready) and to the attribution SDK
-// (once started), as an ANALYTIC_MODULE value chooses. One instance (`Instance`), registered
-// while it exists. Main thread only.
+// (once started), as an ANALYTIC_MODULE value chooses. One instance per context (`Instance`),
+// registered in the context's services while it exists. Main thread only.
 #pragma once
 
 #include <cstdint>

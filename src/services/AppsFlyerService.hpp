@@ -1,5 +1,6 @@
 // Starts the install-attribution SDK with the build settings' developer key (never logged) and
-// sends its open event. One instance (`Instance`), registered while it exists.
+// sends its open event. One instance per context (`Instance`), registered in the context's
+// services while it exists.
 #pragma once
 
 #include "platform/engine/GameObject.hpp"

@@ -1,7 +1,7 @@
 // The remote-configuration and analytics service: starts the Firebase SDK (dependency check,
 // then analytics, cloud messaging and remote config), logs events under Firebase's name rule,
 // fetches and activates remote configuration and answers typed reads, handles push messages.
-// One instance (`Instance`), registered while it exists.
+// One instance per context (`Instance`), registered in the context's services while it exists.
 //
 // Threads: the SDK answers the dependency check and the fetch on threads of its own; the work
 // done there only stores the status, switches modules on, starts the fetch and classifies its

@@ -1,5 +1,6 @@
 // The start-up manager's build-settings part: the settings text, its parsed record and the
-// accessors the outside services read. One instance (`Instance`), registered while it exists.
+// accessors the outside services read. One instance per context (`Instance`), registered in the
+// context's services while it exists.
 //
 // The settings text comes from the scene set-up (`SetSettingJson`); `DeploymentSettingJson`
 // gives the deployment's: the file named by GLOWDASH_DEPLOYMENT_SETTINGS when set, else

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <limits>
 #include <stdexcept>
-#include <vector>
 
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
@@ -16,37 +15,42 @@ double SteadySeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The live contexts of this thread, oldest first; a context may appear again on top while it is
-// made current for one of its own calls.
-thread_local std::vector<Context*> liveContexts;
-
-void Forget(Context* context, bool all) {
-    for (auto it = liveContexts.end(); it != liveContexts.begin();) {
-        --it;
-        if (*it != context) continue;
-        it = liveContexts.erase(it);
-        if (!all) return;
-    }
-}
-
-// Makes a context current for one call.
-class CurrentScope {
-public:
-    explicit CurrentScope(Context& context) : context_(&context) { liveContexts.push_back(context_); }
-    ~CurrentScope() { Forget(context_, false); }
-    CurrentScope(const CurrentScope&) = delete;
-    CurrentScope& operator=(const CurrentScope&) = delete;
-
-private:
-    Context* context_;
-};
-
 std::filesystem::path PreparedDataFolder(const std::filesystem::path& folder) {
     if (folder.empty()) throw std::invalid_argument("the engine needs a data folder");
     FileSystem::CreateFolder(folder);
     return folder;
 }
 }  // namespace
+
+thread_local Context::LiveNode* Context::liveTop_ = nullptr;
+
+void Context::Push(LiveNode& node) {
+    node.below = liveTop_;
+    node.above = nullptr;
+    if (liveTop_ != nullptr) liveTop_->above = &node;
+    liveTop_ = &node;
+}
+
+void Context::Unlink(LiveNode& node) {
+    if (node.above != nullptr)
+        node.above->below = node.below;
+    else if (liveTop_ == &node)
+        liveTop_ = node.below;
+    if (node.below != nullptr) node.below->above = node.above;
+    node.above = node.below = nullptr;
+}
+
+// Makes a context current for one call.
+class Context::CurrentScope {
+public:
+    explicit CurrentScope(Context& context) : node_{&context} { Push(node_); }
+    ~CurrentScope() { Unlink(node_); }
+    CurrentScope(const CurrentScope&) = delete;
+    CurrentScope& operator=(const CurrentScope&) = delete;
+
+private:
+    LiveNode node_;
+};
 
 Context::Context(ContextOptions options)
     : options_(std::move(options)),
@@ -58,7 +62,8 @@ Context::Context(ContextOptions options)
       scenes_(*this),
       world_(std::make_unique<World>(*this)) {
     world_->SetDestroyListener([this](GameObject& o) { tweens_.KillTarget(&o); });
-    liveContexts.push_back(this);
+    live_.context = this;
+    Push(live_);
 }
 
 Context::~Context() {
@@ -71,11 +76,11 @@ Context::~Context() {
         tweens_.KillAll();
         services_.Clear();
     }
-    Forget(this, true);
+    Unlink(live_);
 }
 
 Context* Context::TryCurrent() {
-    return liveContexts.empty() ? nullptr : liveContexts.back();
+    return liveTop_ != nullptr ? liveTop_->context : nullptr;
 }
 
 Context& Context::Current() {

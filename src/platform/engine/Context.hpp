@@ -22,7 +22,7 @@
 // (`Session::Instance()` and the like) resolve through the current context of the thread:
 // contexts are stacked as they are built; the newest live one is current, and a context is
 // current for the duration of its own `Step`, `SetApplicationPaused`, `Quit` and destruction.
-// Contexts may be destroyed in any order.
+// Contexts may be destroyed in any order, each on the thread that built it (a static one too).
 //
 // Destruction: the world's components first (their OnDisable/OnDestroy may still use every
 // other unit, services included), then the routines and tweens that are left, then the
@@ -126,6 +126,19 @@ public:
     bool QuitRequested() const { return quitRequested_; }
 
 private:
+    // An entry of the thread's stack of live contexts (the context's own, or one for a call).
+    struct LiveNode {
+        Context* context = nullptr;
+        LiveNode* below = nullptr;
+        LiveNode* above = nullptr;
+    };
+    class CurrentScope;
+    static void Push(LiveNode& node);
+    static void Unlink(LiveNode& node);
+    // A plain pointer (nothing to destroy), so that a context outliving the thread's own objects
+    // (a static one) can still leave the stack.
+    static thread_local LiveNode* liveTop_;
+
     void RunFrame(double seconds, double maxFrameSeconds);
 
     ContextOptions options_;
@@ -148,6 +161,7 @@ private:
     std::vector<std::function<void(Context&)>> frameHooks_;
     std::optional<double> lastStepClock_;
     bool quitRequested_ = false;
+    LiveNode live_;
 };
 
 }  // namespace Engine
