@@ -68,6 +68,7 @@ void KelSpawner::PrepareLevel(const TrackData& track, float trackLength, float l
     speed = laneSpeed;
     AppearAnimationDuration = visibilityDepthForward * 0.25f / speed;
     LevelBlocks = std::move(blocks);
+    repeatsOf.clear();
     lastPassedBlockIndex = 0;
     lastTileIndex = -1;
     lastJumpZBegin = -1.0f;
@@ -133,7 +134,7 @@ void KelSpawner::HideShowMoveBlocks(float currentZ, int32_t loops) {
     }
 }
 
-void KelSpawner::RemoveBlock(const LevelBlockPtr& levelBlock, float currentZ, int32_t loops) {
+void KelSpawner::RemoveBlock(const LevelBlockPtr& levelBlock, float currentZ, int32_t /*loops*/) {
     auto it = LevelBlocksTransformsMap.find(levelBlock.get());
     if (it == LevelBlocksTransformsMap.end()) return;
     Engine::Transform* view = it->second;
@@ -141,7 +142,16 @@ void KelSpawner::RemoveBlock(const LevelBlockPtr& levelBlock, float currentZ, in
     if (const Engine::Template* prefab = TemplateOf(levelBlock->Type))
         pool->Return(*prefab, view->gameObject());
     if (levelBlock->Type == BlockType::FAKE) RemoveFakeBlock(levelBlock);
-    if (!IsFinalPass(loops) && levelBlock->Position.z < currentZ) levelBlock->Position.z += LevelLength();
+    if (levelBlock->Position.z >= currentZ) return;
+    // Whether a block comes back depends on the pass it stands on, not on the music's: blocks still
+    // in the back window when the song wraps into its final pass come back too.
+    const int32_t additional = Session::Instance().AdditionalLoopCount;
+    if (additional >= 0) {
+        int32_t& repeats = repeatsOf[levelBlock.get()];
+        if (repeats >= additional) return;
+        ++repeats;
+    }
+    levelBlock->Position.z += LevelLength();
 }
 
 void KelSpawner::RemoveFakeBlock(const LevelBlockPtr& levelBlock) {

@@ -77,7 +77,8 @@ public:
     void LastPassedTile(LevelBlockPtr& lastPassedLevelBlock);
     void RemoveFakeBlock(const LevelBlockPtr& levelBlock);
     // Returns the block's view (and decoy) to the pool; a block behind the hero then moves one level
-    // length ahead unless this is the final pass. A block without a view is left untouched.
+    // length ahead unless it already stands on the final pass (it has come back
+    // `Session.AdditionalLoopCount` times). A block without a view is left untouched.
     void RemoveBlock(const LevelBlockPtr& levelBlock, float currentZ, int32_t loops);
     // Places the progress marker at a quarter block: "25%", "50%", "75%", "100%" (the last block).
     void AddProgressValue(int32_t blockIndex);
@@ -114,6 +115,8 @@ private:
     int32_t lastPassedBlockIndex = 0;
     int32_t lastTileIndex = -1;
     float lastJumpZBegin = -1.0f;
+    // How often each block has come back one level length further on.
+    std::unordered_map<const LevelBlock*, int32_t> repeatsOf;
 };
 
 }  // namespace Lumenrun

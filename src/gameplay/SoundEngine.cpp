@@ -7,13 +7,13 @@
 
 #include "content/AudioResourcesManager.hpp"
 #include "core/GameSettings.hpp"
+#include "core/IEqualizer.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
 #include "core/Tools.hpp"
-#include "platform/audio/AudioSource.hpp"
+#include "platform/engine/AudioSource.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
-#include "presentation/IEqualizer.hpp"
 
 namespace Lumenrun {
 
@@ -130,6 +130,12 @@ void SoundEngine::SetAudioPosition(float time) {
     if (!(length > 0.0f)) return;
     float position = std::fmod(time, length);
     if (position < 0.0f) position += length;
+    const auto loops = static_cast<int32_t>(std::max(std::round((time - position) / length), 0.0f));
+    if (loops != loopCounter) {
+        Pitch += static_cast<float>(loops - loopCounter) * PitchInrease;
+        loopCounter = loops;
+        SetPitch(Pitch);
+    }
     SetTime(position);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 #include "services/AnalyticService.hpp"
+#include "services/AnalyticsHelper.hpp"
 #include "services/GameInitialManager.hpp"
 
 namespace Kelmora::Utils {
@@ -70,6 +71,7 @@ void FirebaseManager::Awake() {
     shared_->owner = this;
     shared_->sdk = &sdk_;
     shared_->mainThread = &GetContext().MainThread();
+    GameTools::AnalyticsHelper::ReportTrackDownloads(*this);
 }
 
 void FirebaseManager::OnEnable() {

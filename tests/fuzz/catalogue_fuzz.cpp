@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "content/ContentPack.hpp"
+#include "core/ContentPack.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view csv(reinterpret_cast<const char*>(data), size);

@@ -95,11 +95,11 @@ struct LoopCase {
 
 class KelSpawnerLoops : public TrackScene, public ::testing::WithParamInterface<LoopCase> {};
 
-// With 1: the blocks still inside the back window when the song loops are on their final pass
-// already and stay behind, so the hero runs out of moved blocks at 95.5 and passes the three left
-// behind one per frame until the last block is the next tile.
+// With N >= 1 every block comes back N times, those still inside the back window when the song
+// wraps into its final pass too, and the level ends where the first pass did, N passes on.
 INSTANTIATE_TEST_SUITE_P(AdditionalLoopCount, KelSpawnerLoops,
-                         ::testing::Values(LoopCase{-1, 0}, LoopCase{0, 50.5f}, LoopCase{1, 97.0f}),
+                         ::testing::Values(LoopCase{-1, 0}, LoopCase{0, 50.5f}, LoopCase{1, 110.5f},
+                                           LoopCase{2, 170.5f}),
                          [](const auto& param) {
                              const int32_t n = param.param.additionalLoops;
                              return n < 0 ? std::string("Endless") : "Additional" + std::to_string(n);
@@ -120,7 +120,10 @@ TEST_P(KelSpawnerLoops, LevelRepeatsUntilTheFinalPass) {
             ASSERT_FALSE(HasView(last)) << z;
         }
         if (finalPass && HasView(last)) {
-            ASSERT_FLOAT_EQ(blocks[last]->Position.z, startZ[last]) << "last block shown on the final pass";
+            // Only the pass before's last block, still in the back window.
+            ASSERT_FLOAT_EQ(blocks[last]->Position.z,
+                            startZ[last] + static_cast<float>(c.additionalLoops - 1) * kLength)
+                << "last block shown on the final pass";
         }
         if (c.additionalLoops == -1) {
             // Every block stands on the pass ahead or behind the hero, never further.
@@ -137,11 +140,11 @@ TEST_P(KelSpawnerLoops, LevelRepeatsUntilTheFinalPass) {
         EXPECT_FALSE(HasView(last));
         for (std::size_t i = 0; i < blocks.size(); ++i) EXPECT_FLOAT_EQ(blocks[i]->Position.z, startZ[i]);
     }
-    if (c.additionalLoops == 1) {
-        for (std::size_t i = 0; i < blocks.size(); ++i) {
-            const bool backAtLoop = startZ[i] >= kLength - settings->VisibilityDepthBack;
-            EXPECT_FLOAT_EQ(blocks[i]->Position.z, startZ[i] + (backAtLoop ? 0 : kLength)) << i;
-        }
+    if (c.additionalLoops >= 1) {
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            EXPECT_FLOAT_EQ(blocks[i]->Position.z,
+                            startZ[i] + static_cast<float>(c.additionalLoops) * kLength)
+                << i;
     }
 }
 

@@ -1,10 +1,10 @@
-#include "content/CatalogueLoading.hpp"
+#include "core/CatalogueLoading.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "content/ContentCavers.hpp"
+#include "core/ContentCavers.hpp"
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"

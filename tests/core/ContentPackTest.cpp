@@ -1,13 +1,13 @@
-#include "content/ContentPack.hpp"
+#include "core/ContentPack.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "content/BackgroundSettings.hpp"
-#include "content/ContentCavers.hpp"
-#include "content/CsvLine.hpp"
+#include "core/BackgroundSettings.hpp"
+#include "core/ContentCavers.hpp"
+#include "core/CsvLine.hpp"
 #include "save/DataSave.hpp"
 
 using namespace Lumenrun;

@@ -1,10 +1,10 @@
-#include "content/ContentPack.hpp"
+#include "core/ContentPack.hpp"
 
 #include <cctype>
 #include <charconv>
 #include <limits>
 
-#include "content/CsvLine.hpp"
+#include "core/CsvLine.hpp"
 #include "save/DataSave.hpp"
 
 namespace Lumenrun {
