@@ -16,7 +16,6 @@
 #include "core/Session.hpp"
 
 #include "app/DemoLane.hpp"
-#include "core/Tools.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/DataFolder.hpp"
 #include "platform/engine/FrameLoop.hpp"
@@ -235,9 +234,8 @@ int Run(const LaunchOptions& options) {
     engine.headless = options.headless;
 
     try {
-        Engine::Context context(engine);
         // Every random draw of the game comes from the context's generator, seeded by --seed.
-        const Common::RandomScope random(context.Rng());
+        Engine::Context context(engine);
         // The save store of this run, over the context's data folder.
         Lumenrun::DataSaver::Install(context.DataFolder());
         RegisterScenes(context);

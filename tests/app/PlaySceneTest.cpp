@@ -51,24 +51,16 @@ protected:
     void SetUp() override {
         TestSupport::WriteToneSongAssets(assets.Path());
 
-        Common::InstanceBox::Clear();
-        Lumenrun::Session& s = Lumenrun::Session::Instance();
-        saved = {s.SelectedSongId, s.AdditionalLoopCount};
-        s.AdditionalLoopCount = 0;
-        Lumenrun::DataSaver::Install(data.Path());
         Engine::ContextOptions options;
         options.dataFolder = data.Path();
         options.assetsRoot = assets.Path();
         options.fixedFrameSeconds = 1.0 / 60.0;
         options.seed = 7;
         context = std::make_unique<Engine::Context>(options);
+        Lumenrun::Session::Instance().AdditionalLoopCount = 0;
+        Lumenrun::DataSaver::Install(data.Path());
     }
-    void TearDown() override {
-        context.reset();
-        Lumenrun::Session::Instance().SelectedSongId = saved.first;
-        Lumenrun::Session::Instance().AdditionalLoopCount = saved.second;
-        Common::InstanceBox::Clear();
-    }
+    void TearDown() override { context.reset(); }
 
     static constexpr int kFullRunFrames = 20000;
 
@@ -128,7 +120,6 @@ protected:
     TestSupport::TempFolder data;
     TestSupport::TempFolder assets;
     std::unique_ptr<Engine::Context> context;
-    std::pair<std::string, int32_t> saved;
 };
 
 TEST_F(PlaySceneTest, PerfectAutoplayFinishesWithThreeStarsAndSavesTheResult) {

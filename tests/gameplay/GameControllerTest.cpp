@@ -423,7 +423,6 @@ protected:
 TEST_F(OwnTrack, LoadsFromItsSaveRecordWithATilePerBeat) {
     const std::string id = AddTrack("My Song.take2.wav", 120, 20.0);
     sound.length = 20.0f;
-    Common::RandomScope random(engine->Rng());
     GameController& c = Load(id);
     ASSERT_TRUE(c.IsReady()) << rejected;
     const Lumenrun::TrackData& track = c.CurrentTrack();

@@ -34,14 +34,8 @@ public:
 
 class TrackViewsFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Common::InstanceBox::Clear();
-        Common::InstanceBox::Add(session);
-    }
-    void TearDown() override {
-        engine.Shutdown();
-        Common::InstanceBox::Clear();
-    }
+    void SetUp() override { Common::InstanceBox::Add(session); }
+    void TearDown() override { engine.Shutdown(); }
 
     Engine::GameObject& MakeHero(Engine::Vector3 at) {
         Engine::GameObject& hero = engine->CreateGameObject("Hero");

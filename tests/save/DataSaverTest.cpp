@@ -11,6 +11,7 @@
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 #include "save/FileUtilities.hpp"
+#include "support/Headless.hpp"
 #include "support/TempFolder.hpp"
 
 using namespace Lumenrun;
@@ -248,7 +249,9 @@ TEST(FileUtilities, Operations) {
     EXPECT_FALSE(files.DeleteFile("", false));
 }
 
-TEST(DataSaver, TheProcessInstanceIsTheInstalledOne) {
+TEST(DataSaver, TheContextsInstanceIsTheInstalledOne) {
+    TestSupport::HeadlessEngine engine;
+    EXPECT_THROW(DataSaver::Instance(), std::logic_error);
     TestSupport::TempFolder folder;
     DataSaver& installed = DataSaver::Install(folder.Path());
     EXPECT_EQ(&DataSaver::Instance(), &installed);
