@@ -371,6 +371,17 @@ void GameController::Update() {
         context.Signals().Send(SignalLevelProgression{0.0f});
 }
 
+void GameController::PulseFieldOfView() {
+    if (!GetFieldOfView || !SetFieldOfView) return;
+    if (!fieldOfViewPulse.IsActive()) restFieldOfView = GetFieldOfView();
+    fieldOfViewPulse.Kill();
+    Engine::TweenManager& tweens = GetContext().Tweens();
+    fieldOfViewPulse = tweens.Sequence()
+                           .Append(tweens.Float(GetFieldOfView, SetFieldOfView, restFieldOfView - 1.0f, 0.2))
+                           .Append(tweens.Float(GetFieldOfView, SetFieldOfView, restFieldOfView, 0.2))
+                           .SetTarget(&gameObject());
+}
+
 void GameController::CheckCollision(float heroX, const LevelBlockPtr& block) {
     auto view = spawner->LevelBlocksTransformsMap.find(block.get());
     if (view == spawner->LevelBlocksTransformsMap.end() || view->second == nullptr) {
@@ -386,14 +397,7 @@ void GameController::CheckCollision(float heroX, const LevelBlockPtr& block) {
             perfect = true;
             ++session->CollectedOrbsCount;
             Restart(HeroPickUpFX);
-            if (GetFieldOfView && SetFieldOfView) {
-                Engine::TweenManager& tweens = context.Tweens();
-                context.Tweens()
-                    .Sequence()
-                    .Append(tweens.Float(GetFieldOfView, SetFieldOfView, 59.0f, 0.2))
-                    .Append(tweens.Float(GetFieldOfView, SetFieldOfView, 60.0f, 0.2))
-                    .SetTarget(&gameObject());
-            }
+            PulseFieldOfView();
             context.Signals().Send(SignalCollectable{BlockType::ORB});
             context.Signals().Send(SignalOnTube{TubeEventType::COLLECT});
             if (auto* collectable = viewObject.GetComponent<DataCollectable>()) collectable->OnDeath();

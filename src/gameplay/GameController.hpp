@@ -58,7 +58,9 @@ public:
     IPlaySound* soundEngine = nullptr;
     IPlayColors* colorController = nullptr;
     IPlayEffects* fxController = nullptr;
-    // The camera's transform (height remembered at start) and field of view.
+    // The camera's transform (height remembered at start) and field of view. A collected orb dips
+    // the field of view by 1 degree over 0.2 s and back over 0.2 s, around the camera's own value
+    // (pulses that overlap return to the value before the first).
     Engine::Transform* mainCamera = nullptr;
     std::function<float()> GetFieldOfView;
     std::function<void(float)> SetFieldOfView;
@@ -123,6 +125,7 @@ private:
     GameTools::AnalyticsData BuildAnalytics() const;
     void SendGameOver();
     bool IsTutorialSong() const;
+    void PulseFieldOfView();
 
     std::shared_ptr<DataGameSession> session;
     std::shared_ptr<GameSettings> settings;
@@ -150,6 +153,8 @@ private:
     int32_t trackIndex = -1;
     std::string deathChallenge;
     double sceneLoadedAt = 0.0;
+    Engine::TweenHandle fieldOfViewPulse;
+    float restFieldOfView = 0.0f;
 };
 
 }  // namespace Lumenrun
