@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Set up, configure, build and run the whole test suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Check the include graph, set up, configure, build and run the whole test suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The folders' include graph first: no cycles, no game code included by the engine layer.
+bash scripts/check-includes.sh
 bash scripts/setup.sh
 cmake --preset asan >/dev/null
 cmake --build --preset asan

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "content/SkinPack.hpp"
 #include "core/Intent.hpp"
 #include "core/ScenesMap.hpp"
+#include "core/SkinPack.hpp"
 
 namespace Lumenrun {
 

@@ -25,7 +25,7 @@
 
 #include <SDL.h>
 
-#include "platform/input/PointerEvents.hpp"
+#include "platform/engine/PointerEvents.hpp"
 
 namespace Engine {
 

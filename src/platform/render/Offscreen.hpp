@@ -7,7 +7,7 @@
 
 #include <SDL.h>
 
-#include "platform/render/ColorConversion.hpp"
+#include "platform/engine/ColorConversion.hpp"
 
 namespace Engine {
 
