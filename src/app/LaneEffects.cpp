@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "gameplay/TrackPointScript.hpp"
+#include "platform/engine/ColorConversion.hpp"
 #include "platform/engine/Context.hpp"
-#include "platform/render/ColorConversion.hpp"
 #include "platform/render/MeshRenderer.hpp"
 
 namespace Lumenrun {
