@@ -82,7 +82,7 @@ TrackPointScript& CreateTrackPoint(Engine::Context& context, Engine::Transform* 
     return point;
 }
 
-void Assign(KelSpawner& spawner, TrackPointScript* trackPoint, Look look) {
+void Assign(KelSpawner& spawner, TrackPointScript* trackPoint, const Look& look) {
     spawner.PlatformPrefab = Tile(look);
     spawner.FakePlatformPrefab = DecoyTile(look);
     spawner.OrbPrefab = Orb(look);

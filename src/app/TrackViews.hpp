@@ -40,6 +40,6 @@ TrackPointScript& CreateTrackPoint(Engine::Context& context, Engine::Transform* 
 
 // Gives the spawner the four templates (dressed with `look` when given) and the marker; call before
 // the spawner wakes.
-void Assign(KelSpawner& spawner, TrackPointScript* trackPoint, Look look = nullptr);
+void Assign(KelSpawner& spawner, TrackPointScript* trackPoint, const Look& look = nullptr);
 
 }  // namespace Lumenrun::TrackViews
