@@ -119,6 +119,12 @@ TEST_F(TrackViewsFixture, PoolHandsOutIdleCopiesFirstAndTakesThemBack) {
     EXPECT_EQ(pool.IdleCount(*tile), 1u) << "returned twice, listed once";
     EXPECT_FALSE(widened->gameObject().ActiveSelf());
     EXPECT_EQ(widened->transform().Parent(), &parent.transform());
+    pool.Reserve(*tile, 3);
+    EXPECT_EQ(pool.IdleCount(*tile), 3u);
+    EXPECT_EQ(pool.MadeCount(*tile), 5u);
+    EXPECT_EQ(parent.transform().ChildCount(), 5u) << "the new copies wait under the parent";
+    pool.Reserve(*tile, 1);
+    EXPECT_EQ(pool.MadeCount(*tile), 5u) << "enough idle: nothing made";
 
     auto unknown = Lumenrun::TrackViews::Orb();
     EXPECT_THROW(pool.Create(*unknown), std::logic_error);
