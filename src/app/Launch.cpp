@@ -145,7 +145,8 @@ const std::vector<OptionRow>& OptionTable() {
          [](LaunchOptions& o, const std::string& flag, const std::string& v) {
              o.seed = ParseInteger<uint64_t>(flag, v);
          }},
-        {"--screenshot", "FILE", "write what frame N shows as a PNG (needs --frames N)",
+        {"--screenshot", "FILE",
+         "write what frame N shows as a PNG (needs --frames N; with --autoplay, of the bot's run)",
          [](LaunchOptions& o, const std::string&, const std::string& v) {
              if (v.empty()) throw std::invalid_argument("--screenshot needs a file");
              o.screenshot = v;
