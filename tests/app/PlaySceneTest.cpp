@@ -22,6 +22,7 @@
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
 #include "core/SettingsAssets.hpp"
+#include "core/Signals.hpp"
 #include "gameplay/GameController.hpp"
 #include "gameplay/InputController.hpp"
 #include "gameplay/SoundEngine.hpp"
@@ -51,24 +52,16 @@ protected:
     void SetUp() override {
         TestSupport::WriteToneSongAssets(assets.Path());
 
-        Common::InstanceBox::Clear();
-        Lumenrun::Session& s = Lumenrun::Session::Instance();
-        saved = {s.SelectedSongId, s.AdditionalLoopCount};
-        s.AdditionalLoopCount = 0;
-        Lumenrun::DataSaver::Install(data.Path());
         Engine::ContextOptions options;
         options.dataFolder = data.Path();
         options.assetsRoot = assets.Path();
         options.fixedFrameSeconds = 1.0 / 60.0;
         options.seed = 7;
         context = std::make_unique<Engine::Context>(options);
+        Lumenrun::Session::Instance().AdditionalLoopCount = 0;
+        Lumenrun::DataSaver::Install(data.Path());
     }
-    void TearDown() override {
-        context.reset();
-        Lumenrun::Session::Instance().SelectedSongId = saved.first;
-        Lumenrun::Session::Instance().AdditionalLoopCount = saved.second;
-        Common::InstanceBox::Clear();
-    }
+    void TearDown() override { context.reset(); }
 
     static constexpr int kFullRunFrames = 20000;
 
@@ -128,7 +121,6 @@ protected:
     TestSupport::TempFolder data;
     TestSupport::TempFolder assets;
     std::unique_ptr<Engine::Context> context;
-    std::pair<std::string, int32_t> saved;
 };
 
 TEST_F(PlaySceneTest, PerfectAutoplayFinishesWithThreeStarsAndSavesTheResult) {
@@ -440,4 +432,31 @@ TEST_F(PlaySceneTest, PerfectStreakRaisesThePerfectFactorAndHoopsStretchTheStrea
     EXPECT_TRUE(landedAfterFlight);
     EXPECT_GT(heroZ - startHeroZ, 20.0f);
     EXPECT_NEAR(gap, startGap, 0.01f);
+}
+
+// Every collected orb or hoop rings the orb bell the build rendered, from its start.
+TEST_F(PlaySceneTest, CollectedOrbsRingTheBell) {
+    int collected = 0, seen = 0, collectingFrames = 0, rung = 0;
+    context->Signals().Subscribe<Lumenrun::SignalCollectable>(this, [&](const auto&) { ++collected; });
+    const Engine::AudioPlayer* bell = nullptr;
+    Engine::AudioClipPtr clip;
+    const AutoplayOutcome out = Play("hoops", AutoplayOptions{}, [&] {
+        if (bell == nullptr) {
+            auto* sound = context->Find("GameController")->GetComponent<Lumenrun::SoundEngine>();
+            bell = &sound->BellSource()->Player();
+            clip = sound->DefaultOrbsBell;
+        }
+        if (collected == seen) return;
+        seen = collected;
+        ++collectingFrames;
+        if (bell->isPlaying() && bell->clip() == clip && bell->time() < 0.1f) ++rung;
+    });
+    context->Signals().UnregisterAll(this);
+    ASSERT_FALSE(out.error) << *out.error;
+    ASSERT_TRUE(clip) << "the bell is set";
+    EXPECT_GT(clip->length(), 0.3f);
+    EXPECT_LT(clip->length(), 1.5f) << "a short bell";
+    EXPECT_GE(out.result["orbs"].get<int32_t>(), 3);
+    EXPECT_GT(collectingFrames, 0);
+    EXPECT_EQ(rung, collectingFrames) << "every frame that collected something rang the bell from its start";
 }

@@ -18,13 +18,11 @@ class TestEqualizer : public Lumenrun::IEqualizer {};
 class SoundEngineTest : public ::testing::Test, public SongAudioTest::SongAudioScene {
 protected:
     SoundEngineTest() {
-        savedPitch = Lumenrun::Session::Instance().CurrentPitch;
         auto& object = context->CreateGameObject("SoundEngine");
         object.AddComponent<Engine::AudioSource>();
         engine = &object.AddComponent<SoundEngine>();
         mixer = context->Audio().LoadMixer("AudioMixer");
     }
-    ~SoundEngineTest() override { Lumenrun::Session::Instance().CurrentPitch = savedPitch; }
 
     // Loads a shipped song of `seconds` and waits for the end of loading.
     void LoadSong(double seconds) {
@@ -53,7 +51,6 @@ protected:
 
     SoundEngine* engine = nullptr;
     std::shared_ptr<Engine::AudioMixer> mixer;
-    float savedPitch = 0;
 };
 
 TEST_F(SoundEngineTest, TheSongRunsThroughThePitchGroupAndTheBellOutsideIt) {
