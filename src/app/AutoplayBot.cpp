@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <utility>
 
 #include "core/DataGameSession.hpp"
@@ -13,6 +15,7 @@
 #include "gameplay/GameController.hpp"
 #include "gameplay/InputController.hpp"
 #include "gameplay/KelSpawner.hpp"
+#include "gameplay/LevelGenerator.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/input/EventSystem.hpp"
@@ -32,6 +35,41 @@ constexpr float kEdgeMargin = 16.0f;
 constexpr std::array<float, 5> kTouchRows{0.6f, 0.5f, 0.7f, 0.4f, 0.8f};
 
 }  // namespace
+
+SkillFigures FiguresOf(Skill skill) {
+    switch (skill) {
+        case Skill::NOVICE:
+            return {0.120f, 0.60f, 0.20f};
+        case Skill::CASUAL:
+            return {0.080f, 0.40f, 0.15f};
+        case Skill::EXPERT:
+            return {0.050f, 0.25f, 0.10f};
+    }
+    return {};
+}
+
+std::optional<Skill> ParseSkill(std::string_view text) {
+    if (text == "novice") return Skill::NOVICE;
+    if (text == "casual") return Skill::CASUAL;
+    if (text == "expert") return Skill::EXPERT;
+    return std::nullopt;
+}
+
+StrokePlan PlanStroke(const SkillFigures& figures, Engine::Random& random) {
+    StrokePlan plan;
+    if (figures.reactionSeconds > 0.0f)
+        plan.reactionSeconds =
+            std::max(0.0f, std::normal_distribution<float>(
+                               figures.reactionSeconds, figures.reactionSeconds * 0.5f)(random.Generator()));
+    if (figures.aimError > 0.0f)
+        plan.aimOffset = std::normal_distribution<float>(0.0f, figures.aimError * 0.5f)(random.Generator());
+    return plan;
+}
+
+float MovementSeconds(const SkillFigures& figures, float distance, float width) {
+    if (!(distance > 0.0f)) return 0.0f;
+    return figures.fittsSeconds * std::log2(1.0f + distance / std::max(width, 1e-3f));
+}
 
 AutoplayBot::AutoplayBot() = default;
 AutoplayBot::~AutoplayBot() = default;
@@ -91,7 +129,12 @@ void AutoplayBot::Update() {
 
 void AutoplayBot::Steer() {
     const auto& blocks = spawner->LevelBlocks;
-    const std::size_t next = static_cast<std::size_t>(spawner->LastPassedBlockIndex() + 1) % blocks.size();
+    const int32_t passed = spawner->LastPassedBlockIndex();
+    // A person steers from tile to tile; the perfect bot also onto every collectible.
+    const std::size_t next =
+        options.skill
+            ? static_cast<std::size_t>(GameTools::LevelGenerator::NextTileBlockIndex(blocks, passed))
+            : static_cast<std::size_t>(passed + 1) % blocks.size();
     const LevelBlock& block = *blocks[next];
     const bool newBlock = &block != aimed;
     if (newBlock) Aim(block);
@@ -102,8 +145,9 @@ void AutoplayBot::Steer() {
     const float speed = std::max(controller->Speed(), 1e-3f);
     const float secondsLeft = (block.Position.z - p.z) / speed;
     const auto dt = static_cast<float>(GetContext().GetTime().DeltaTime());
-    const float want =
-        secondsLeft <= dt ? aimX : p.x + (aimX - p.x) * std::clamp(dt / secondsLeft, 0.0f, 1.0f);
+    const float want = options.skill       ? SkilledWant(block, p.x, dt)
+                       : secondsLeft <= dt ? aimX
+                                           : p.x + (aimX - p.x) * std::clamp(dt / secondsLeft, 0.0f, 1.0f);
 
     const auto width = static_cast<float>(GetContext().GetScreen().Width());
     // Where a stroke of `travel` pixels starts so that it stays on the screen.
@@ -129,8 +173,31 @@ void AutoplayBot::Steer() {
     DragTo(target);
 }
 
+float AutoplayBot::SkilledWant(const LevelBlock& tile, float heroX, float dt) {
+    sinceTarget += dt;
+    if (sinceTarget < plan.reactionSeconds) return heroX;
+    if (!moving) {
+        moving = true;
+        auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
+        const float width = tile.Scale * (settings ? settings->PlatformSize : 2.0f);
+        const float distance = std::fabs(aimX - heroX);
+        const float seconds = MovementSeconds(FiguresOf(*options.skill), distance, width);
+        strokeSpeed = seconds > 0.0f ? distance / seconds : std::numeric_limits<float>::infinity();
+    }
+    const float step = strokeSpeed * dt;
+    return heroX + std::clamp(aimX - heroX, -step, step);
+}
+
 void AutoplayBot::Aim(const LevelBlock& block) {
     aimed = &block;
+    if (options.skill) {
+        if (!noise) noise.emplace(options.seed);
+        plan = PlanStroke(FiguresOf(*options.skill), *noise);
+        aimX = block.Position.x + plan.aimOffset;
+        sinceTarget = 0.0f;
+        moving = false;
+        return;
+    }
     bool hit = GetContext().Rng().Value() < options.accuracy;
     if (options.missAtProgress && !missed) {
         const float length = controller->GameSession()->CompleteAudioLength;

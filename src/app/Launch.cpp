@@ -161,6 +161,12 @@ const std::vector<OptionRow>& OptionTable() {
          [](LaunchOptions& o, const std::string& flag, const std::string& v) {
              o.accuracy = ParseFraction(flag, v);
          }},
+        {"--skill", "S", "the bot plays like a novice, casual or expert player (not with --accuracy)",
+         [](LaunchOptions& o, const std::string&, const std::string& v) {
+             o.skill = ParseSkill(v);
+             if (!o.skill)
+                 throw std::invalid_argument("--skill needs novice, casual or expert, got '" + v + "'");
+         }},
         {"--loops", "N", "extra passes of the level (-1: endless; default 0 with --autoplay, else -1)",
          [](LaunchOptions& o, const std::string& flag, const std::string& v) {
              const auto n = ParseInteger<int32_t>(flag, v);
@@ -205,9 +211,11 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
         row->apply(o, a, row->value != nullptr ? args[++i] : std::string());
     }
     if (o.help) return o;
-    if ((o.autoplay || o.accuracy || o.loops) && !o.song)
-        throw std::invalid_argument("--autoplay, --accuracy and --loops need --song");
+    if ((o.autoplay || o.accuracy || o.skill || o.loops) && !o.song)
+        throw std::invalid_argument("--autoplay, --accuracy, --skill and --loops need --song");
     if (o.accuracy && !o.autoplay) throw std::invalid_argument("--accuracy needs --autoplay");
+    if (o.skill && !o.autoplay) throw std::invalid_argument("--skill needs --autoplay");
+    if (o.skill && o.accuracy) throw std::invalid_argument("--skill and --accuracy exclude each other");
     if (o.screenshot && !o.frames) throw std::invalid_argument("--screenshot needs --frames N");
     // Nothing would end such a run: there is no window to close and no bot to finish a song.
     if (o.headless && !o.frames && !o.autoplay)
@@ -255,7 +263,11 @@ int Run(const LaunchOptions& options) {
         if (!song && !options.headless && !options.frames) song = FirstCatalogueSong(context);
         if (song) {
             std::optional<AutoplayOptions> bot;
-            if (options.autoplay) bot = AutoplayOptions{options.accuracy.value_or(1.0f), std::nullopt};
+            if (options.autoplay) {
+                bot = AutoplayOptions{options.accuracy.value_or(1.0f), std::nullopt};
+                bot->skill = options.skill;
+                bot->seed = options.seed.value_or(0);
+            }
             RegisterPlayScene(context, bot, options.autoplay ? &outcome : nullptr);
             Lumenrun::Session& session = Lumenrun::Session::Instance();
             session.SelectedSongId = *song;

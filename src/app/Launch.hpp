@@ -2,7 +2,7 @@
 //
 //   glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N]
 //            [--screenshot FILE]
-//            [--song ID [--autoplay] [--accuracy P] [--loops N]] [--help]
+//            [--song ID [--autoplay] [--accuracy P | --skill novice|casual|expert] [--loops N]] [--help]
 //
 // - Without `--headless` the game opens its window (no display: an error, exit 1); with it, it
 //   runs without window or display and needs `--frames N` or `--autoplay`, which end the run.
@@ -17,11 +17,12 @@
 // - `--data-dir DIR` chooses the persistent data folder (else the environment, see DataFolder).
 // - `--seed N` seeds the engine's random generator.
 // - `--song ID` opens the play scene with that catalogue song; `--autoplay` lets a bot play it,
-//   onto each tile's centre with probability `--accuracy P` (0..1, default 1), and prints the
-//   run's result as one JSON line (with a window: the bot plays in it, with sound, and the game
-//   exits with the result at the end of the run); `--loops N` sets the extra passes of the level
-//   (default 0 with autoplay, else endless). A song that cannot be played prints the error and
-//   exits 1.
+//   onto each tile's centre with probability `--accuracy P` (0..1, default 1), or like a person
+//   of `--skill` (reaction delay, aim error, movement time: AutoplayBot.hpp; the same `--seed`
+//   gives the same level and the same person), and prints the run's result as one JSON line
+//   (with a window: the bot plays in it, with sound, and the game exits with the result at the
+//   end of the run); `--loops N` sets the extra passes of the level (default 0 with autoplay,
+//   else endless). A song that cannot be played prints the error and exits 1.
 // - `--help` (or `-h`) prints `Help()`, one line per option, and exits 0.
 // Bad arguments print one line on stderr and exit 2.
 #pragma once
@@ -30,6 +31,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/AutoplayBot.hpp"
 
 namespace Engine {
 class Context;
@@ -51,6 +54,7 @@ struct LaunchOptions {
     std::optional<std::string> song;
     bool autoplay = false;
     std::optional<float> accuracy;
+    std::optional<Skill> skill;
     std::optional<int32_t> loops;
 };
 

@@ -28,6 +28,9 @@ struct ComplexitySettings {
     float LongDarkPlatformBatchChance = 0.0f;
     float MovePlatformBatchChance = 0.0f;
     float FakePlatformBatchChance = 0.0f;
+    // The farthest a simple or sliding tile may be placed from the tile before it, in lateral
+    // positions; 0 (a fresh asset) lets it take any position. Cross batches are not limited.
+    int32_t MaxStepChange = 0;
 };
 
 // Settings asset: the tuning per complexity level.

@@ -41,6 +41,9 @@ public:
     std::shared_ptr<ComplexityConfig> Complexities;
     // Complexity plan of songs from the third catalogue position on.
     std::vector<Lumenrun::Complexity> DefaultLevelDifficult;
+    // Complexity plans by catalogue position (the level's trackIndex): an entry that is there and
+    // not empty replaces the built-in choice for its position. Empty in a fresh asset.
+    std::vector<std::vector<Lumenrun::Complexity>> LevelDifficultByIndex;
     float VisibilityDepthForward = 20.0f;
     float VisibilityDepthBack = 20.0f;
     float PerfectFadeInSpeed = 1.0f;

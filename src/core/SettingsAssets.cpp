@@ -117,6 +117,21 @@ public:
         out = std::move(list);
     }
 
+    void Get(const char* key, std::vector<std::vector<Complexity>>& out) const {
+        const json* v = Find(key);
+        if (!v) return;
+        if (!v->is_array()) Fail(key, "expected a list of complexity lists");
+        std::vector<std::vector<Complexity>> lists;
+        lists.reserve(v->size());
+        for (const json& plan : *v) {
+            if (!plan.is_array()) Fail(key, "expected a list of complexity lists");
+            std::vector<Complexity>& list = lists.emplace_back();
+            list.reserve(plan.size());
+            for (const json& e : plan) list.push_back(ToComplexity(key, e));
+        }
+        out = std::move(lists);
+    }
+
     // A nested asset: its name under "settings/", or its object inline; null means none.
     template <typename Asset, typename Loader>
     void GetAsset(const char* key, std::shared_ptr<Asset>& out, Loader load) const {
@@ -163,6 +178,7 @@ void Read(const json& j, ComplexitySettings& out) {
     f.Get("LongDarkPlatformBatchChance", out.LongDarkPlatformBatchChance);
     f.Get("MovePlatformBatchChance", out.MovePlatformBatchChance);
     f.Get("FakePlatformBatchChance", out.FakePlatformBatchChance);
+    f.Get("MaxStepChange", out.MaxStepChange);
 }
 
 void Read(const json& j, ComplexityConfig& out) {
@@ -229,6 +245,7 @@ void Read(const json& j, GameSettings& out, const TextReader& read) {
     f.Get("OrbsChance", out.OrbsChance);
     f.GetAsset("Complexities", out.Complexities, complexities);
     f.Get("DefaultLevelDifficult", out.DefaultLevelDifficult);
+    f.Get("LevelDifficultByIndex", out.LevelDifficultByIndex);
     f.Get("VisibilityDepthForward", out.VisibilityDepthForward);
     f.Get("VisibilityDepthBack", out.VisibilityDepthBack);
     f.Get("PerfectFadeInSpeed", out.PerfectFadeInSpeed);

@@ -220,6 +220,10 @@ float LevelGenerator::GetX(int32_t step) const {
 }
 
 std::vector<Complexity> LevelGenerator::ComplexityPlan(int32_t trackIndex) const {
+    const auto& byIndex = settings_->LevelDifficultByIndex;
+    if (trackIndex >= 0 && static_cast<std::size_t>(trackIndex) < byIndex.size() &&
+        !byIndex[static_cast<std::size_t>(trackIndex)].empty())
+        return byIndex[static_cast<std::size_t>(trackIndex)];
     if (trackIndex == 0) return {Complexity::EASY};
     if (trackIndex == 1 || trackIndex == 2) {
         return {Complexity::EASY, Complexity::EASY, Complexity::EASY, Complexity::NORMAL, Complexity::EASY};
@@ -274,24 +278,30 @@ void LevelGenerator::Place(int32_t index, int32_t step) {
     prevStep_ = step;
 }
 
-int32_t LevelGenerator::SetSimpleBlock(int32_t index) {
-    const int32_t want = Tools::RandomRange(0, steps_);
+int32_t LevelGenerator::DrawStep(const ComplexitySettings& s) const {
+    const int32_t reach = s.MaxStepChange;
+    if (reach <= 0 || reach >= steps_ - 1) return Tools::RandomRange(0, steps_);
+    return Tools::RandomRange(std::max(0, prevStep_ - reach), std::min(steps_ - 1, prevStep_ + reach) + 1);
+}
+
+int32_t LevelGenerator::SetSimpleBlock(int32_t index, const ComplexitySettings& s) {
+    const int32_t want = DrawStep(s);
     const int32_t step = GenerateTileStep(index, want);
     Place(index, step);
     return step;
 }
 
-void LevelGenerator::SetMovableBlock(int32_t index) {
+void LevelGenerator::SetMovableBlock(int32_t index, const ComplexitySettings& s) {
     LevelBlock& block = *levelBlocks_[static_cast<std::size_t>(index)];
     block.Type = BlockType::MOVE;
-    const int32_t want = Tools::RandomRange(0, steps_);
+    const int32_t want = DrawStep(s);
     Place(index, GenerateTileStep(index, want));
     const float side = Tools::Chance(0.5f) ? 4.0f * amplitude_ : -4.0f * amplitude_;
     block.StartPosition = Tools::ChangeX(block.Position, side);
 }
 
-void LevelGenerator::SetFakeBlock(int32_t index) {
-    const int32_t step = SetSimpleBlock(index);
+void LevelGenerator::SetFakeBlock(int32_t index, const ComplexitySettings& s) {
+    const int32_t step = SetSimpleBlock(index, s);
     int32_t decoy = step + kDecoyDistance;
     if (decoy >= steps_) decoy = step - kDecoyDistance;
     if (decoy < 0) return;
@@ -310,10 +320,10 @@ bool LevelGenerator::AddBatchPart(int32_t index, const ComplexitySettings& s) {
         --batchCounter_;
         switch (batchType_) {
             case BatchType::FAKE:
-                SetFakeBlock(index);
+                SetFakeBlock(index, s);
                 break;
             case BatchType::MOVE:
-                SetMovableBlock(index);
+                SetMovableBlock(index, s);
                 break;
             case BatchType::CROSS:
                 SetCrossBlocks(index);
@@ -365,11 +375,11 @@ void LevelGenerator::GenerateDifficult(const std::vector<Complexity>& /*complexi
         block.Scale = s.PlatformScale.x;
         if (AddBatchPart(i, s)) continue;
         if (Tools::Chance(s.FakePlatformChance)) {
-            SetFakeBlock(i);
+            SetFakeBlock(i, s);
         } else if (Tools::Chance(s.MovePlatformChance)) {
-            SetMovableBlock(i);
+            SetMovableBlock(i, s);
         } else {
-            SetSimpleBlock(i);
+            SetSimpleBlock(i, s);
         }
     }
     PlaceCollectibles();

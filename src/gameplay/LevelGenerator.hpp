@@ -45,7 +45,9 @@ public:
     // The plan element for the block's share of the level, spread evenly by block index.
     static Lumenrun::Complexity GetComplexityBy(int32_t index, int32_t blocksCount,
                                                 const std::vector<Lumenrun::Complexity>& complexities);
-    // The plan for a catalogue position.
+    // The plan for a catalogue position: GameSettings.LevelDifficultByIndex's entry for it when
+    // that is there and not empty; else [EASY] at 0, [EASY, EASY, EASY, NORMAL, EASY] at 1 and 2,
+    // and DefaultLevelDifficult from 3 on.
     std::vector<Lumenrun::Complexity> ComplexityPlan(int32_t trackIndex) const;
     // One step to either side or none, never staying on an edge.
     static int32_t NearStep(int32_t prevStep, int32_t maxStep);
@@ -83,9 +85,12 @@ private:
     int32_t GenerateTileStep(int32_t index, int32_t wantStep);
     bool IsNearBlocks(int32_t prevIndex, int32_t nextIndex) const;
     void Place(int32_t index, int32_t step);
-    int32_t SetSimpleBlock(int32_t index);
-    void SetMovableBlock(int32_t index);
-    void SetFakeBlock(int32_t index);
+    // The wanted step of a simple or sliding tile: any step, or within s.MaxStepChange of the
+    // tile before.
+    int32_t DrawStep(const Lumenrun::ComplexitySettings& s) const;
+    int32_t SetSimpleBlock(int32_t index, const Lumenrun::ComplexitySettings& s);
+    void SetMovableBlock(int32_t index, const Lumenrun::ComplexitySettings& s);
+    void SetFakeBlock(int32_t index, const Lumenrun::ComplexitySettings& s);
     void SetCrossBlocks(int32_t index);
     void MakeCentredPlatform(int32_t index);
     void PlaceCollectibles();

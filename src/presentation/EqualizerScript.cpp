@@ -58,9 +58,8 @@ void EqualizerScript::FadeRing() {
 }
 
 void EqualizerScript::PrepareValues(std::span<float> samples) {
-    Engine::Random& random = GetContext().Rng();
     for (int32_t i = 0; i < ColumnCount; ++i) {
-        const int32_t j = random.Range(i, ColumnCount);
+        const int32_t j = shuffle.Range(i, ColumnCount);
         std::swap(samples[static_cast<size_t>(i)], samples[static_cast<size_t>(j)]);
     }
 }

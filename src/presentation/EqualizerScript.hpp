@@ -4,9 +4,11 @@
 // half = ColumnCount / 2, bars half + i and half - i take bar half + i's colour with alpha
 // i / half (each bar gets its own copy of the template's material for it), and bar 0 keeps the
 // template's colour. Every frame the bars' samples are shuffled in place, so the spectrum's
-// energy lands on random bars.
+// energy lands on random bars; the shuffles draw from the equalizer's own generator, so they
+// leave the game's draws (the level of a seeded run) as they are however many frames they run.
 #pragma once
 
+#include "platform/engine/Random.hpp"
 #include "presentation/SpectrumEqualizer.hpp"
 
 namespace Lumenrun {
@@ -26,6 +28,7 @@ private:
     void FadeRing();
 
     float rotationAngle = 0.0f;
+    Engine::Random shuffle{0x9e3779b97f4a7c15ULL};
 };
 
 }  // namespace Lumenrun

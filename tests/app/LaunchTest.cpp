@@ -34,6 +34,11 @@ TEST(Launch, ParsesTheHeadlessCommandLine) {
     EXPECT_TRUE(o.autoplay);
     EXPECT_FLOAT_EQ(*o.accuracy, 0.75f);
     EXPECT_EQ(o.loops, 2);
+    EXPECT_EQ(o.skill, std::nullopt);
+
+    o = ParseLaunchOptions({"--headless", "--song", "s1", "--autoplay", "--skill", "casual"});
+    EXPECT_EQ(o.skill, Glowdash::App::Skill::CASUAL);
+    EXPECT_EQ(o.accuracy, std::nullopt);
 }
 
 TEST(Launch, RefusesBadArguments) {
@@ -52,6 +57,11 @@ TEST(Launch, RefusesBadArguments) {
         {"--song", "s", "--autoplay", "--accuracy", "1.5"},
         {"--song", "s", "--accuracy", "0.5"},
         {"--song", "s", "--loops", "-2"},
+        {"--song", "s", "--skill", "novice"},
+        {"--song", "s", "--autoplay", "--skill", "pro"},
+        {"--song", "s", "--autoplay", "--skill"},
+        {"--song", "s", "--autoplay", "--skill", "expert", "--accuracy", "0.5"},
+        {"--autoplay", "--skill", "expert"},
         // Headless runs that nothing would end.
         {"--headless"},
         {"--headless", "--song", "s"},
@@ -74,6 +84,7 @@ TEST(Launch, HelpListsEveryOptionOnALineOfItsOwn) {
         {{"--song", "s"}},
         {{"--song", "s", "--autoplay"}},
         {{"--song", "s", "--autoplay", "--accuracy", "0.5"}},
+        {{"--skill", "novice", "--song", "s", "--autoplay"}},
         {{"--song", "s", "--loops", "1"}},
         {{"--help"}},
     };

@@ -156,6 +156,19 @@ TEST_F(PlaySceneTest, PerfectAutoplayFinishesWithThreeStarsAndSavesTheResult) {
 
 // The bot reaches the hero only through the input surface: without the surface's controller the
 // run neither starts nor steers.
+TEST_F(PlaySceneTest, SkilledBotSteersThroughTheInputSurfaceToAResult) {
+    AutoplayOptions expert;
+    expert.skill = Glowdash::App::Skill::EXPERT;
+    expert.seed = 3;
+    const AutoplayOutcome out = Play("tone", expert);
+    ASSERT_FALSE(out.error) << *out.error;
+    ASSERT_TRUE(out.done);
+    ASSERT_NE(Bot(), nullptr);
+    EXPECT_GT(Bot()->Sent().drags, 0);
+    EXPECT_GE(Bot()->Sent().downs, 1);
+    EXPECT_GT(out.result["levelProgress"].get<int>(), 0);
+}
+
 TEST_F(PlaySceneTest, BotCannotStartTheRunWithoutTheInputSurface) {
     const AutoplayOutcome out = PlayWithoutInput(false, 1500);
     EXPECT_FALSE(out.done);

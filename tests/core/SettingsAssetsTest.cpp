@@ -53,7 +53,9 @@ TEST(SettingsAssets, NestedAssetsByNameOrInline) {
     auto settings = SettingsAssets::LoadGameSettings(MapReader({
         {"settings/GameSettings",
          R"({"UI1": "Scenes", "UI3": {"MenuScene": "M3"},
-             "Complexities": {"Complexities": [{"Complexity": "HARD", "BatchSize": 9}, {"Complexity": 1}]}})"},
+             "LevelDifficultByIndex": [[], ["HARD", 1]],
+             "Complexities": {"Complexities": [{"Complexity": "HARD", "BatchSize": 9, "MaxStepChange": 2},
+                                               {"Complexity": 1}]}})"},
         {"settings/Scenes", R"({"MenuScene": "M1", "GameScene": "G"})"},
     }));
     ASSERT_NE(settings->UI1, nullptr);
@@ -65,6 +67,9 @@ TEST(SettingsAssets, NestedAssetsByNameOrInline) {
     ASSERT_NE(settings->Complexities, nullptr);
     ASSERT_NE(settings->Complexities->GetSettingsBy(Complexity::HARD), nullptr);
     EXPECT_EQ(settings->Complexities->GetSettingsBy(Complexity::HARD)->BatchSize, 9);
+    EXPECT_EQ(settings->Complexities->GetSettingsBy(Complexity::HARD)->MaxStepChange, 2);
+    EXPECT_EQ(settings->LevelDifficultByIndex,
+              (std::vector<std::vector<Complexity>>{{}, {Complexity::HARD, Complexity::NORMAL}}));
     ASSERT_NE(settings->Complexities->GetSettingsBy(Complexity::NORMAL), nullptr);
     // Unset settings fields keep their defaults.
     EXPECT_EQ(settings->Complexities->GetSettingsBy(Complexity::NORMAL)->PlatformScale.x, 1.0f);
@@ -81,6 +86,8 @@ TEST(SettingsAssets, BadAssetsFailNamingTheField) {
         {R"({"MaxXAmplitude": 1e300})", "GameSettings.MaxXAmplitude: out of range"},
         {R"({"IsContentTool": 1})", "GameSettings.IsContentTool"},
         {R"({"DefaultLevelDifficult": ["EASY", "BRUTAL"]})", "GameSettings.DefaultLevelDifficult"},
+        {R"({"LevelDifficultByIndex": ["EASY"]})", "GameSettings.LevelDifficultByIndex"},
+        {R"({"LevelDifficultByIndex": [["EASY", "BRUTAL"]]})", "GameSettings.LevelDifficultByIndex"},
         {R"({"UI1": "Missing"})", "Settings asset not found: settings/Missing"},
         {R"({"Complexities": {"Complexities": [{"PlatformScale": [1, 2]}]}})",
          "ComplexitySettings.PlatformScale"},
@@ -114,6 +121,10 @@ TEST(SettingsAssets, BuiltInSettingsAreComplete) {
         }
     }
     EXPECT_FALSE(settings->DefaultLevelDifficult.empty());
+    // Every plan names only configured complexities (the generator fails on any other).
+    for (const auto& plan : settings->LevelDifficultByIndex) {
+        for (Complexity c : plan) EXPECT_NE(settings->Complexities->GetSettingsBy(c), nullptr);
+    }
     ASSERT_NE(settings->UI1, nullptr);
     ASSERT_NE(settings->UI3, nullptr);
     EXPECT_FALSE(settings->UI1->GameScene.empty());

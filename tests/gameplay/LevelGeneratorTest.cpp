@@ -335,6 +335,49 @@ TEST_F(LevelGeneratorTest, PlanByCatalogueIndex) {
     for (const auto& b : first) EXPECT_EQ(b->Scale, 1.25f);
     const LevelBlocks later = Build(Settings(), Evenly(100, 1.0f), 9);
     for (std::size_t i = 4; i < later.size(); ++i) EXPECT_EQ(later[i]->Scale, 0.5f) << i;
+
+    // Plans by catalogue position replace the built-in choice where they have an entry that is
+    // not empty.
+    auto byIndex = Settings();
+    byIndex->LevelDifficultByIndex = {{}, {Complexity::HARD}, {}, {Complexity::NORMAL, Complexity::EASY}};
+    struct Case {
+        int trackIndex;
+        float firstHalf, secondHalf;
+    } cases[] = {
+        {0, 1.25f, 1.25f},  // empty entry: [EASY]
+        {1, 0.5f, 0.5f},    // its own plan
+        {2, 1.25f, 1.25f},  // empty entry: the tutorial plan (NORMAL only at 61..80, not probed)
+        {3, 0.75f, 1.25f},  // its own two-part plan
+        {4, 0.5f, 0.5f},    // past the list: DefaultLevelDifficult
+    };
+    for (const Case& c : cases) {
+        const LevelBlocks blocks = Build(byIndex, Evenly(100, 1.0f), c.trackIndex);
+        EXPECT_EQ(blocks[30]->Scale, c.firstHalf) << c.trackIndex;
+        EXPECT_EQ(blocks[90]->Scale, c.secondHalf) << c.trackIndex;
+    }
+}
+
+TEST_F(LevelGeneratorTest, MaxStepChangeBoundsTheStepFromTileToTile) {
+    // Tiles far apart (0.6 s), slides and decoys among them; cross batches stay unlimited.
+    for (int reach : {1, 2, 0}) {
+        auto settings = Settings(0.2f, 0.2f);
+        Tune(*settings, Complexity::HARD).MaxStepChange = reach;
+        int widest = 0;
+        for (uint64_t seed = 1; seed <= 10; ++seed) {
+            Common::Tools::SeedRandom(seed);
+            const LevelBlocks blocks = Build(settings, Evenly(200, 0.6f));
+            for (std::size_t i = 5; i < blocks.size(); ++i) {
+                const int change =
+                    std::abs(StepOf(blocks[i]->Position.x) - StepOf(blocks[i - 1]->Position.x));
+                if (reach > 0) {
+                    ASSERT_LE(change, reach) << "block " << i << ", seed " << seed;
+                }
+                widest = std::max(widest, change);
+            }
+        }
+        // The bound is reached, and without one the whole lane is.
+        EXPECT_EQ(widest, reach > 0 ? reach : 4) << reach;
+    }
 }
 
 TEST_F(LevelGeneratorTest, CrossBatchAlternatesEdgesByIndexAndSkipsCollectibles) {
