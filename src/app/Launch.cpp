@@ -11,18 +11,21 @@
 #include <stdexcept>
 
 #include <SDL.h>
+#include "app/AdOverlayView.hpp"
 #include "app/PlayScene.hpp"
+#include "app/ScriptRunner.hpp"
+#include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
-
-#include "app/DemoLane.hpp"
 #include "core/Tools.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/DataFolder.hpp"
+#include "platform/engine/FileSystem.hpp"
 #include "platform/engine/FrameLoop.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/render/FrameRenderer.hpp"
 #include "platform/render/GameWindow.hpp"
 #include "platform/render/Offscreen.hpp"
+#include "platform/sdk/LocalSdks.hpp"
 #include "save/DataSaver.hpp"
 
 namespace Glowdash::App {
@@ -105,11 +108,25 @@ void SaveHeadlessScreenshot(Engine::Context& context, const std::string& file) {
     Engine::Log::Info("Screenshot saved: " + file);
 }
 
+// How a script run ended: 0 after its last command, else 1 with the failure on stderr.
+int ReportScript(const ScriptRunner& runner, int64_t frames) {
+    if (runner.Failed()) {
+        std::cerr << "glowdash: " << *runner.Error() << '\n';
+        return 1;
+    }
+    if (!runner.Finished()) {
+        std::cerr << "glowdash: the script did not end within " << frames << " frames\n";
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::string Usage() {
     return "usage: glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N] "
-           "[--screenshot FILE] [--song ID [--autoplay] [--accuracy P] [--loops N]]";
+           "[--screenshot FILE] [--no-ads] [--scene NAME] [--script FILE] "
+           "[--song ID [--autoplay] [--accuracy P] [--loops N]]";
 }
 
 LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
@@ -152,6 +169,16 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
             const std::string& file = value();
             if (file.empty()) throw std::invalid_argument("--screenshot needs a file");
             o.screenshot = file;
+        } else if (a == "--no-ads") {
+            o.noAds = true;
+        } else if (a == "--scene") {
+            const std::string& name = value();
+            if (name.empty()) throw std::invalid_argument("--scene needs a scene name");
+            o.scene = name;
+        } else if (a == "--script") {
+            const std::string& file = value();
+            if (file.empty()) throw std::invalid_argument("--script needs a file");
+            o.script = file;
         } else {
             throw std::invalid_argument("unknown argument '" + a + "'");
         }
@@ -160,15 +187,8 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
         throw std::invalid_argument("--autoplay, --accuracy and --loops need --song");
     if (o.accuracy && !o.autoplay) throw std::invalid_argument("--accuracy needs --autoplay");
     if (o.screenshot && !o.frames) throw std::invalid_argument("--screenshot needs --frames N");
+    if (o.scene && o.song) throw std::invalid_argument("--scene and --song exclude each other");
     return o;
-}
-
-void RegisterScenes(Engine::Context& context) {
-    // Until the start-up flow and the play scene arrive, the start scene shows the demo lane.
-    context.Scenes().Register(StartSceneName, [](Engine::Context& ctx) {
-        ctx.CreateGameObject("StartScene");
-        Lumenrun::BuildDemoLane(ctx);
-    });
 }
 
 int Run(const LaunchOptions& options) {
@@ -196,31 +216,59 @@ int Run(const LaunchOptions& options) {
         const Common::RandomScope random(context.Rng());
         // The save store of this run, over the context's data folder.
         Lumenrun::DataSaver::Install(context.DataFolder());
-        RegisterScenes(context);
+        // The outside services' stand-ins: after the context, destroyed before it.
+        const std::unique_ptr<Engine::Sdk::LocalSdks> sdks = CreateLocalSdks(context);
+        if (!options.noAds) CreateAdOverlay(context, sdks->AdNetwork());
         AutoplayOutcome outcome;
-        // An interactive window without a song named plays the catalogue's first song (the
-        // tutorial); runs of a set number of frames keep the start scene.
-        std::optional<std::string> song = options.song;
-        if (!song && !options.headless && !options.frames) song = FirstCatalogueSong(context);
-        if (song) {
-            std::optional<AutoplayOptions> bot;
-            if (options.autoplay) bot = AutoplayOptions{options.accuracy.value_or(1.0f), std::nullopt};
-            RegisterPlayScene(context, bot, options.autoplay ? &outcome : nullptr);
+        SceneSetup setup{sdks.get(), !options.noAds, std::nullopt, options.autoplay ? &outcome : nullptr};
+        if (options.autoplay) setup.autoplay = AutoplayOptions{options.accuracy.value_or(1.0f), std::nullopt};
+        RegisterScenes(context, setup);
+        std::string first = options.scene.value_or(StartSceneName);
+        if (options.song) {
+            first = PlaySceneName();
             Lumenrun::Session& session = Lumenrun::Session::Instance();
-            session.SelectedSongId = *song;
+            session.SelectedSongId = *options.song;
             session.AdditionalLoopCount = options.loops.value_or(options.autoplay ? 0 : -1);
         }
-        context.LoadScene(song ? PlaySceneName() : std::string(StartSceneName));
+        if (!context.Scenes().IsRegistered(first)) {
+            std::cerr << "glowdash: no scene named '" << first << "'\n";
+            return 2;
+        }
+        ScriptRunner* runner = nullptr;
+        std::unique_ptr<Engine::GameWindow> window;
+        if (options.script) {
+            try {
+                runner = &CreateScriptRunner(context, ParseScript(Engine::FileSystem::ReadText(*options.script)));
+            } catch (const std::exception& e) {
+                std::cerr << "glowdash: " << *options.script << ": " << e.what() << '\n';
+                return 1;
+            }
+            runner->Screenshot = [&context, &window](const std::string& file) {
+                if (window)
+                    window->SaveScreenshot(file);
+                else
+                    SaveHeadlessScreenshot(context, file);
+            };
+        }
+        // What registering the scenes put in the registry belongs to no scene.
+        Common::InstanceBox::Clear();
+        if (first != StartSceneName) CreateServices(context, setup);
+        context.LoadScene(first);
         context.Scenes().ApplyPending();
         if (options.song && options.autoplay && options.headless) {
             const int code = RunAutoplay(context, outcome, options.frames);
             context.Quit();
             return code;
         }
+        if (runner != nullptr && options.headless) {
+            const int64_t limit = options.frames.value_or(60LL * 60 * 60);
+            for (int64_t i = 0; i < limit && !context.QuitRequested(); ++i) context.Step();
+            context.Quit();
+            return ReportScript(*runner, limit);
+        }
         Engine::Log::Info("glowdash " GLOWDASH_VERSION " started in " + engine.dataFolder.string() +
                           (options.headless ? " (headless)" : ""));
 
-        std::unique_ptr<Engine::GameWindow> window;
         if (!options.headless) {
             try {
                 window = std::make_unique<Engine::GameWindow>(context);
@@ -253,6 +301,7 @@ int Run(const LaunchOptions& options) {
             std::signal(SIGTERM, OnStopSignal);
             loop.RunUntilStopped(stopRequested);
         }
+        if (runner != nullptr) return ReportScript(*runner, context.GetTime().FrameCount());
         Engine::Log::Info("glowdash stopped after " + std::to_string(context.GetTime().FrameCount()) +
                           " frames");
     } catch (const std::exception& e) {

@@ -1,8 +1,17 @@
 // Start-up of the game executable: the command line, the engine's context and the first scene.
 //
 //   glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N]
-//            [--screenshot FILE]
+//            [--screenshot FILE] [--no-ads] [--scene NAME] [--script FILE]
 //            [--song ID [--autoplay] [--accuracy P] [--loops N]]
+//
+// The game starts in the start scene, which starts the outside services' local stand-ins (made
+// after the context, destroyed before it; analytics in "analytics.jsonl" of the data folder) and
+// opens the menu. Remote configuration comes from $GLOWDASH_REMOTE_CONFIG_URL (http(s)) when set,
+// else "remote_config.json" of the data folder when present, else the built-in values.
+// - `--no-ads` leaves the ad mediator uninitialised: no ad is ever available (for development).
+// - `--scene NAME` starts in that registered scene instead (e.g. "DemoLane").
+// - `--script FILE` runs a script of interface commands (see ScriptRunner): the game exits 0
+//   after its last command, or 1 at the first failed one with one stderr line naming it.
 //
 // - Without `--headless` the game opens its window (no display: an error, exit 1); with it, it
 //   runs without window or display.
@@ -27,13 +36,13 @@
 #include <string>
 #include <vector>
 
+#include "app/SceneFlow.hpp"
+
 namespace Engine {
 class Context;
 }
 
 namespace Glowdash::App {
-
-inline constexpr const char* StartSceneName = "Start";
 
 struct LaunchOptions {
     bool headless = false;
@@ -48,15 +57,15 @@ struct LaunchOptions {
     bool autoplay = false;
     std::optional<float> accuracy;
     std::optional<int32_t> loops;
+    bool noAds = false;
+    std::optional<std::string> scene;
+    std::optional<std::string> script;
 };
 
 // Throws std::invalid_argument with a one-line message.
 LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args);
 
 std::string Usage();
-
-// Registers the game's scenes on a context.
-void RegisterScenes(Engine::Context& context);
 
 // Runs the game; returns the process exit code.
 int Run(const LaunchOptions& options);

@@ -1,5 +1,6 @@
 // Starts the install-attribution SDK with the build settings' developer key (never logged) and
-// sends its open event. One instance (`Instance`), registered while it exists.
+// sends its open event, once: a later `Init` is ignored. One instance (`Instance`), registered while it
+// exists.
 #pragma once
 
 #include "platform/engine/GameObject.hpp"
@@ -20,6 +21,7 @@ public:
     static AppsFlyerService* Current() { return instance; }
 
     void Init();
+    bool Started() const { return started_; }
 
 protected:
     void Awake() override;
@@ -28,6 +30,7 @@ protected:
 private:
     static inline AppsFlyerService* instance = nullptr;
     Engine::Sdk::IAttributionSdk& sdk_;
+    bool started_ = false;
 };
 
 }  // namespace Kelmora::Utils
