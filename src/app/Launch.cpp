@@ -183,8 +183,9 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
             throw std::invalid_argument("unknown argument '" + a + "'");
         }
     }
-    if ((o.autoplay || o.accuracy || o.loops) && !o.song)
-        throw std::invalid_argument("--autoplay, --accuracy and --loops need --song");
+    if ((o.loops || ((o.autoplay || o.accuracy) && !o.script)) && !o.song)
+        throw std::invalid_argument(
+            "--autoplay, --accuracy and --loops need --song (--autoplay: or --script)");
     if (o.accuracy && !o.autoplay) throw std::invalid_argument("--accuracy needs --autoplay");
     if (o.screenshot && !o.frames) throw std::invalid_argument("--screenshot needs --frames N");
     if (o.scene && o.song) throw std::invalid_argument("--scene and --song exclude each other");
@@ -220,7 +221,9 @@ int Run(const LaunchOptions& options) {
         const std::unique_ptr<Engine::Sdk::LocalSdks> sdks = CreateLocalSdks(context);
         if (!options.noAds) CreateAdOverlay(context, sdks->AdNetwork());
         AutoplayOutcome outcome;
-        SceneSetup setup{sdks.get(), !options.noAds, std::nullopt, options.autoplay ? &outcome : nullptr};
+        // A scripted bot run shows the result panel and lets the script go on from it.
+        SceneSetup setup{sdks.get(), !options.noAds, std::nullopt,
+                         options.autoplay && !options.script ? &outcome : nullptr};
         if (options.autoplay) setup.autoplay = AutoplayOptions{options.accuracy.value_or(1.0f), std::nullopt};
         RegisterScenes(context, setup);
         std::string first = options.scene.value_or(StartSceneName);
@@ -238,7 +241,8 @@ int Run(const LaunchOptions& options) {
         std::unique_ptr<Engine::GameWindow> window;
         if (options.script) {
             try {
-                runner = &CreateScriptRunner(context, ParseScript(Engine::FileSystem::ReadText(*options.script)));
+                runner =
+                    &CreateScriptRunner(context, ParseScript(Engine::FileSystem::ReadText(*options.script)));
             } catch (const std::exception& e) {
                 std::cerr << "glowdash: " << *options.script << ": " << e.what() << '\n';
                 return 1;
@@ -255,7 +259,7 @@ int Run(const LaunchOptions& options) {
         if (first != StartSceneName) CreateServices(context, setup);
         context.LoadScene(first);
         context.Scenes().ApplyPending();
-        if (options.song && options.autoplay && options.headless) {
+        if (options.song && options.autoplay && options.headless && !runner) {
             const int code = RunAutoplay(context, outcome, options.frames);
             context.Quit();
             return code;
@@ -278,7 +282,7 @@ int Run(const LaunchOptions& options) {
             }
         }
         Engine::FrameLoop loop(context, window.get());
-        const bool windowedAutoplay = options.song && options.autoplay;
+        const bool windowedAutoplay = options.song && options.autoplay && !options.script;
         stopRequested.store(false);
         // A watched bot run ends with its result, like a headless one.
         if (windowedAutoplay)

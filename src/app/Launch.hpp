@@ -11,7 +11,8 @@
 // - `--no-ads` leaves the ad mediator uninitialised: no ad is ever available (for development).
 // - `--scene NAME` starts in that registered scene instead (e.g. "DemoLane").
 // - `--script FILE` runs a script of interface commands (see ScriptRunner): the game exits 0
-//   after its last command, or 1 at the first failed one with one stderr line naming it.
+//   after its last command, or 1 at the first failed one with one stderr line naming it. With
+//   `--autoplay` the bot plays every song the script opens, and the result panel is shown.
 //
 // - Without `--headless` the game opens its window (no display: an error, exit 1); with it, it
 //   runs without window or display.

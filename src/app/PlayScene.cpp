@@ -206,8 +206,9 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
             bot->options = *autoplay;
             bot->outcome = outcome;
             controller.OnRejected = [bot](const std::string& error) { bot->Reject(error); };
-            // Someone watching the bot in the window sees the score.
-            if (!ctx.Headless()) CreatePlayOverlay(ctx, controller);
+            // Someone watching the bot in the window sees the score; a script without an outcome
+            // to fill goes on from the result panel.
+            if (!ctx.Headless() || outcome == nullptr) CreatePlayOverlay(ctx, controller);
         } else {
             CreatePlayOverlay(ctx, controller);
             // Back to the menu, saying why.

@@ -188,7 +188,8 @@ std::string RemoteConfigSource(const std::filesystem::path& dataFolder, const st
     }
     const std::filesystem::path local = dataFolder / "remote_config.json";
     std::error_code ec;
-    if (std::filesystem::is_regular_file(local, ec)) return local.string();
+    if (std::filesystem::is_regular_file(local, ec))
+        return "file://" + std::filesystem::absolute(local).string();
     return builtIn;
 }
 

@@ -199,8 +199,10 @@ TEST_F(PlayOverlayTest, ResultShowsTheRunAndPlaysTheSongAgain) {
         WaitLoaded();
         EXPECT_FALSE(context->QuitRequested());
     }
+    // Esc goes back to the menu.
     Dispatch(Engine::InputEvent::Key(SDLK_ESCAPE, true));
-    EXPECT_TRUE(context->QuitRequested());
+    EXPECT_EQ(context->Scenes().PendingScene(), std::optional<std::string>("MenuScene"));
+    EXPECT_FALSE(context->QuitRequested());
 }
 
 }  // namespace
