@@ -207,12 +207,26 @@ std::string MenuSceneName() {
     return scenes && !scenes->MenuScene.empty() ? scenes->MenuScene : "MenuScene";
 }
 
-void BackToMenu(Engine::Context& context, const std::string& message) {
-    context.LoadScene(MenuSceneName());
-    if (message.empty()) return;
-    // Sent once the menu is there: the load takes effect at the end of this frame.
+namespace {
+
+// Sends the toast once `scene` is the active scene with no load pending (a load asked for while
+// a scene is being built waits a frame), trying for a few frames.
+void ToastIn(Engine::Context& context, std::string scene, std::string message, int framesLeft) {
     context.MainThread().QueueOnMainThread(
-        [&context, message] { context.Signals().Send(Lumenrun::SignalShowToast(message)); });
+        [&context, scene = std::move(scene), message = std::move(message), framesLeft]() mutable {
+            if (context.ActiveSceneName() == scene && !context.Scenes().PendingScene())
+                context.Signals().Send(Lumenrun::SignalShowToast(message));
+            else if (framesLeft > 0)
+                ToastIn(context, std::move(scene), std::move(message), framesLeft - 1);
+        });
+}
+
+}  // namespace
+
+void BackToMenu(Engine::Context& context, const std::string& message) {
+    const std::string menu = MenuSceneName();
+    context.LoadScene(menu);
+    if (!message.empty()) ToastIn(context, menu, message, 10);
 }
 
 void CreateServices(Engine::Context& context, const SceneSetup& setup) {

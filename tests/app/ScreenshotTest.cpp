@@ -65,8 +65,9 @@ TEST(GameScreenshot, HeadlessRunWritesTheFrameAsPngWithoutADisplay) {
     TestSupport::TempFolder dir;
     auto png = dir / "frame.png";
     std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuote(GLOWDASH_GAME_PATH) +
-                      " --headless --scene DemoLane --frames 45 --seed 1 --data-dir " + ShellQuote((dir / "data").string()) +
-                      " --screenshot " + ShellQuote(png.string()) + " 2>/dev/null";
+                      " --headless --scene DemoLane --frames 45 --seed 1 --data-dir " +
+                      ShellQuote((dir / "data").string()) + " --screenshot " + ShellQuote(png.string()) +
+                      " 2>/dev/null";
     ASSERT_EQ(Shell(cmd), 0);
     ExpectLaneFrame(Png(png));
     // An unwritable target fails the run.
