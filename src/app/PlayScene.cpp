@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "app/AutoplayBot.hpp"
@@ -129,6 +131,20 @@ Lumenrun::InputController& CreateInputSurface(Engine::Context& ctx) {
     return input;
 }
 
+// The sound engine's values authored with the scene ("settings/SoundEngine"): the song's starting
+// `Pitch` and the `PitchInrease` added at every loop. Without the asset the fresh values stay.
+void AuthorSoundEngine(Engine::Context& context, Lumenrun::SoundEngine& sound) {
+    Engine::Resources& assets = context.Assets();
+    try {
+        const nlohmann::json json = Lumenrun::SettingsAssets::LoadJson(
+            [&assets](const std::string& path) { return assets.LoadText(path); }, "SoundEngine");
+        sound.Pitch = json.value("Pitch", sound.Pitch);
+        sound.PitchInrease = json.value("PitchInrease", sound.PitchInrease);
+    } catch (const std::exception& e) {
+        Engine::Log::Warning(std::string("sound engine settings not read: ") + e.what());
+    }
+}
+
 }  // namespace
 
 void EnsurePlayServices(Engine::Context& context) {
@@ -180,6 +196,7 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
         Engine::GameObject& play = ctx.CreateGameObject("GameController");
         auto& ports = play.AddComponent<PlayPorts>();
         auto& sound = play.AddComponent<Lumenrun::SoundEngine>();
+        AuthorSoundEngine(ctx, sound);
         ports.sound = std::make_unique<Lumenrun::SoundEnginePort>(sound);
         auto& spawner = play.AddComponent<KelSpawner>();
         Lumenrun::TrackViews::Assign(spawner, trackPoint);

@@ -20,11 +20,11 @@ using Kelmora::Utils::FirebaseManager;
 
 void FirebaseScript::OnEnable() {
     handler_ =
-        FirebaseManager::onRemoteConfigFetchComplete.Subscribe([this](bool ok) { CopyRemoteValues(ok); });
+        FirebaseManager::onRemoteConfigFetchComplete().Subscribe([this](bool ok) { CopyRemoteValues(ok); });
 }
 
 void FirebaseScript::OnDisable() {
-    FirebaseManager::onRemoteConfigFetchComplete.Unsubscribe(handler_);
+    FirebaseManager::onRemoteConfigFetchComplete().Unsubscribe(handler_);
 }
 
 namespace {

@@ -14,7 +14,13 @@
 
 namespace Lumenrun {
 
+GameInitialManager* GameInitialManager::Current() {
+    Engine::Context* context = Engine::Context::TryCurrent();
+    return context != nullptr ? context->Services().Find<GameInitialManager>() : nullptr;
+}
+
 GameInitialManager* GameInitialManager::Instance() {
+    GameInitialManager* instance = Current();
     if (instance == nullptr) Engine::Log::Error("GameInitialManager instance is null");
     return instance;
 }
@@ -31,11 +37,12 @@ std::optional<std::string> GameInitialManager::DeploymentSettingJson(const Engin
 }
 
 void GameInitialManager::Awake() {
-    if (instance != nullptr && instance != this) {
+    Engine::Services& services = GetContext().Services();
+    if (GameInitialManager* other = services.Find<GameInitialManager>(); other != nullptr && other != this) {
         Destroy(*this);
         return;
     }
-    instance = this;
+    if (!registration_) registration_ = services.Register<GameInitialManager>(*this);
 }
 
 std::map<std::string, Engine::Sdk::AnalyticsValue> GameInitialManager::RemoteDefaults() {
@@ -47,16 +54,16 @@ std::map<std::string, Engine::Sdk::AnalyticsValue> GameInitialManager::RemoteDef
 
 void GameInitialManager::OnEnable() {
     using Kelmora::Utils::FirebaseManager;
-    dependencyHandler_ = FirebaseManager::onCheckFirebaseDependencyFinish.Subscribe(
+    dependencyHandler_ = FirebaseManager::onCheckFirebaseDependencyFinish().Subscribe(
         [this](bool ok) { OnCheckDependencyFinish(ok); });
-    fetchHandler_ = FirebaseManager::onRemoteConfigFetchComplete.Subscribe(
+    fetchHandler_ = FirebaseManager::onRemoteConfigFetchComplete().Subscribe(
         [this](bool ok) { OnRemoteConfigFetchComplete(ok); });
 }
 
 void GameInitialManager::OnDisable() {
     using Kelmora::Utils::FirebaseManager;
-    FirebaseManager::onCheckFirebaseDependencyFinish.Unsubscribe(dependencyHandler_);
-    FirebaseManager::onRemoteConfigFetchComplete.Unsubscribe(fetchHandler_);
+    FirebaseManager::onCheckFirebaseDependencyFinish().Unsubscribe(dependencyHandler_);
+    FirebaseManager::onRemoteConfigFetchComplete().Unsubscribe(fetchHandler_);
 }
 
 void GameInitialManager::Start() {
@@ -125,7 +132,7 @@ void GameInitialManager::ShowGM(bool isShow) {
 }
 
 void GameInitialManager::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    registration_.Reset();
 }
 
 void GameInitialManager::InitSettingDataFromJson() {

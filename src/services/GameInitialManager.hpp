@@ -1,5 +1,5 @@
 // The start-up manager: reads the build settings and starts the outside services in order.
-// One instance (`Instance`), registered while it exists.
+// One instance per context (`Instance`), registered in the context's services while it exists.
 //
 // - While enabled it handles FirebaseManager's dependency notice (on true: the log
 //   "GameInitialManager->SetDefaultValueForRemoteConfig" and the four registered defaults of
@@ -26,6 +26,7 @@
 #include "platform/sdk/SdkEvent.hpp"
 
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/Services.hpp"
 #include "services/InitialSettingData.hpp"
 
 namespace Engine {
@@ -42,7 +43,8 @@ public:
     // The live manager, or null (then the error "GameInitialManager instance is null" is logged).
     static GameInitialManager* Instance();
     // The live manager or null, without logging.
-    static GameInitialManager* Current() { return instance; }
+    // The one of the current engine context, or null.
+    static GameInitialManager* Current();
 
     static std::optional<std::string> DeploymentSettingJson(const Engine::Resources& resources);
     // The defaults registered with the remote configuration once it is ready.
@@ -83,7 +85,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    static inline GameInitialManager* instance = nullptr;
+    Engine::ServiceRegistration registration_;  // while alive, in its context's services
 
     std::optional<std::string> settingJson;
     std::optional<InitialSettingData> initSettingData;

@@ -44,13 +44,13 @@ void StartSceneController::Awake() {
 
 void StartSceneController::OnEnable() {
     ReceiverComponentOf::OnEnable();
-    dependencyHandler_ = FirebaseManager::onCheckFirebaseDependencyFinish.Subscribe([this](bool ok) {
+    dependencyHandler_ = FirebaseManager::onCheckFirebaseDependencyFinish().Subscribe([this](bool ok) {
         if (!ok) MoveOn("the remote configuration's dependencies are missing");
     });
 }
 
 void StartSceneController::OnDisable() {
-    FirebaseManager::onCheckFirebaseDependencyFinish.Unsubscribe(dependencyHandler_);
+    FirebaseManager::onCheckFirebaseDependencyFinish().Unsubscribe(dependencyHandler_);
     ReceiverComponentOf::OnDisable();
 }
 

@@ -35,17 +35,6 @@ using Lumenrun::Session;
 using Lumenrun::StartSceneController;
 using TestSupport::ServicesHarness;
 
-void ResetSession() {
-    Session& s = Session::Instance();
-    s.GamesBetweenInterstitialAds = 1;
-    s.SecondsBetweenInterstitialAds = 30.0;
-    s.ContentUrl.clear();
-    s.UIVersion = "1";
-    s.AdditionalLoopCount = -1;
-    s.PlaybackInMenu = true;
-    s.SelectedSongId.clear();
-}
-
 std::string Catalogue(int songs) {
     const std::string all =
         Engine::FileSystem::ReadText(std::filesystem::path(GLOWDASH_SOURCE_ASSETS) / "Content.csv");
@@ -147,13 +136,12 @@ TEST(StartUp, RemoteValuesAreCopiedKeyByKeyAndTheMenuOfTheVersionOpens) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetSession();
+        TestSupport::TempFolder dir;
+        StartRun run(RemoteFile(dir, c.json));
         Session& s = Session::Instance();
         s.GamesBetweenInterstitialAds = 9;
         s.AdditionalLoopCount = 5;
         s.PlaybackInMenu = false;
-        TestSupport::TempFolder dir;
-        StartRun run(RemoteFile(dir, c.json));
         ASSERT_TRUE(run.StepUntilScene(c.menu));
         EXPECT_EQ(s.GamesBetweenInterstitialAds, c.games);
         EXPECT_DOUBLE_EQ(s.SecondsBetweenInterstitialAds, c.seconds);
@@ -167,7 +155,6 @@ TEST(StartUp, RemoteValuesAreCopiedKeyByKeyAndTheMenuOfTheVersionOpens) {
         const auto attribution = run.h.Events("appsflyer");
         EXPECT_EQ(std::count(attribution.begin(), attribution.end(), "app_launch"), 1);
     }
-    ResetSession();
 }
 
 TEST(StartUp, MovesOnWithSessionDefaultsWhenNoFetchEnds) {
@@ -194,7 +181,6 @@ TEST(StartUp, MovesOnWithSessionDefaultsWhenNoFetchEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetSession();
         Engine::LogCapture log(true);
         StartRun run({Engine::Sdk::DependencyStatus::Available, c.source});
         c.arrange(run);
@@ -204,11 +190,9 @@ TEST(StartUp, MovesOnWithSessionDefaultsWhenNoFetchEnds) {
         EXPECT_TRUE(log.Contains(LogLevel::Info, c.reason));
         EXPECT_DOUBLE_EQ(Session::Instance().SecondsBetweenInterstitialAds, 30.0);
     }
-    ResetSession();
 }
 
 TEST(StartUp, WithoutBuildSettingsNoServiceStartsAndTheMenuStillOpens) {
-    ResetSession();
     Engine::LogCapture log(true);
     TestSupport::TempFolder dir;
     StartRun run(RemoteFile(dir, R"({"content_url": ""})"));
@@ -249,10 +233,9 @@ TEST(StartUp, TheCatalogueIsDownloadedCheckedAndKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetSession();
-        Session::Instance().ContentUrl = c.url;
         server.hits = 0;
         StartRun run({}, false);
+        Session::Instance().ContentUrl = c.url;
         const auto file = run.h.engine->DataFolder() / "fetched_content.csv";
         if (c.stored) std::ofstream(file) << *c.stored;
         if (!c.storedUrl.empty())
@@ -271,22 +254,18 @@ TEST(StartUp, TheCatalogueIsDownloadedCheckedAndKept) {
             EXPECT_EQ(run.h.engine->Prefs().GetString(StartSceneController::FetchedUrlKey), c.url);
         }
     }
-    ResetSession();
 }
 
 TEST(StartUp, TheDownloadGivesUpAfterItsLimit) {
     Loopback server;
-    ResetSession();
-    Session::Instance().ContentUrl = server.Url("/stall");
     StartRun run({}, false);
+    Session::Instance().ContentUrl = server.Url("/stall");
     ASSERT_TRUE(run.StepUntilScene("MenuScene"));
     EXPECT_GE(run.RealTime(), StartSceneController::DownloadLimitSeconds);
     EXPECT_LE(run.RealTime(), StartSceneController::DownloadLimitSeconds + 1);
-    ResetSession();
 }
 
 TEST(StartUp, AnUnplayableSongReturnsToTheMenuWithAToastAndEscQuitsThere) {
-    ResetSession();
     StartRun run({}, false);
     ASSERT_TRUE(run.StepUntilScene("MenuScene"));
     Session::Instance().SelectedSongId = "no_such_song";
@@ -302,7 +281,6 @@ TEST(StartUp, AnUnplayableSongReturnsToTheMenuWithAToastAndEscQuitsThere) {
     EXPECT_FALSE(run.h.engine->QuitRequested());
     run.h.engine->Signals().Send(Engine::KeyPressedSignal{27});
     EXPECT_TRUE(run.h.engine->QuitRequested());
-    ResetSession();
 }
 
 TEST(StarterScene, ChoosesTheLanguage) {

@@ -29,7 +29,6 @@ Engine::PointerEventData At(float x, float y = 300) {
 class InputControllerTest : public ::testing::Test {
 protected:
     InputControllerTest() : engine(0.125) {
-        Common::InstanceBox::Clear();
         settings = std::make_shared<Lumenrun::GameSettings>();
         settings->MaxXAmplitude = 3.1f;
         Common::InstanceBox::Add(settings);
@@ -62,10 +61,7 @@ protected:
         engine->Signals().Subscribe<Lumenrun::SignalStartGame>(this, [this](const auto&) { ++starts; });
         engine.Step();  // Start
     }
-    ~InputControllerTest() override {
-        engine.Shutdown();
-        Common::InstanceBox::Clear();
-    }
+    ~InputControllerTest() override { engine.Shutdown(); }
 
     void Down(float x, float y) {
         auto e = At(x, y);

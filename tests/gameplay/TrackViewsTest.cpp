@@ -34,14 +34,8 @@ public:
 
 class TrackViewsFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Common::InstanceBox::Clear();
-        Common::InstanceBox::Add(session);
-    }
-    void TearDown() override {
-        engine.Shutdown();
-        Common::InstanceBox::Clear();
-    }
+    void SetUp() override { Common::InstanceBox::Add(session); }
+    void TearDown() override { engine.Shutdown(); }
 
     Engine::GameObject& MakeHero(Engine::Vector3 at) {
         Engine::GameObject& hero = engine->CreateGameObject("Hero");
@@ -84,6 +78,12 @@ TEST_F(TrackViewsFixture, PoolHandsOutIdleCopiesFirstAndTakesThemBack) {
     EXPECT_EQ(pool.IdleCount(*tile), 1u) << "returned twice, listed once";
     EXPECT_FALSE(widened->gameObject().ActiveSelf());
     EXPECT_EQ(widened->transform().Parent(), &parent.transform());
+    pool.Reserve(*tile, 3);
+    EXPECT_EQ(pool.IdleCount(*tile), 3u);
+    EXPECT_EQ(pool.MadeCount(*tile), 5u);
+    EXPECT_EQ(parent.transform().ChildCount(), 5u) << "the new copies wait under the parent";
+    pool.Reserve(*tile, 1);
+    EXPECT_EQ(pool.MadeCount(*tile), 5u) << "enough idle: nothing made";
 
     auto unknown = Lumenrun::TrackViews::Orb();
     EXPECT_THROW(pool.Create(*unknown), std::logic_error);
