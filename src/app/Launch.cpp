@@ -89,14 +89,6 @@ int ReportAutoplay(const AutoplayOutcome& outcome, const std::string& unfinished
     return 0;
 }
 
-// Steps a headless autoplay run until its result (or error) is there.
-int RunAutoplay(Engine::Context& context, const AutoplayOutcome& outcome, std::optional<int64_t> frames) {
-    // An hour of frames unless told otherwise: an endless run must still end.
-    const int64_t limit = frames.value_or(60LL * 60 * 60);
-    for (int64_t i = 0; i < limit && !outcome.done && !context.QuitRequested(); ++i) context.Step();
-    return ReportAutoplay(outcome, "the run did not end within " + std::to_string(limit) + " frames");
-}
-
 // Draws the current frame offscreen and writes it as a PNG; throws on failure.
 void SaveHeadlessScreenshot(Engine::Context& context, const std::string& file) {
     const Engine::Screen& screen = context.GetScreen();
@@ -107,6 +99,22 @@ void SaveHeadlessScreenshot(Engine::Context& context, const std::string& file) {
     Engine::SaveRendererPng(target.Renderer(), screen.Width(), screen.Height(), file);
     frame.ReleaseTextures();
     Engine::Log::Info("Screenshot saved: " + file);
+}
+
+// Steps a headless autoplay run until its result (or error) is there. With a screenshot, the run
+// goes on to frame N whatever happens and writes it; a run not over by then is no failure.
+int RunAutoplay(Engine::Context& context, const AutoplayOutcome& outcome, std::optional<int64_t> frames,
+                const std::optional<std::string>& screenshot) {
+    // An hour of frames unless told otherwise: an endless run must still end.
+    const int64_t limit = frames.value_or(60LL * 60 * 60);
+    const bool toTheFrame = screenshot && frames;
+    for (int64_t i = 0; i < limit && (toTheFrame || !outcome.done) && !context.QuitRequested(); ++i)
+        context.Step();
+    if (toTheFrame) {
+        SaveHeadlessScreenshot(context, *screenshot);
+        if (!outcome.done && !outcome.error) return 0;
+    }
+    return ReportAutoplay(outcome, "the run did not end within " + std::to_string(limit) + " frames");
 }
 
 // How a script run ended: 0 after its last command, else 1 with the failure on stderr.
@@ -153,7 +161,8 @@ const std::vector<OptionRow>& OptionTable() {
          [](LaunchOptions& o, const std::string& flag, const std::string& v) {
              o.seed = ParseInteger<uint64_t>(flag, v);
          }},
-        {"--screenshot", "FILE", "write what frame N shows as a PNG (needs --frames N)",
+        {"--screenshot", "FILE",
+         "write what frame N shows as a PNG (needs --frames N; with --autoplay, of the bot's run)",
          [](LaunchOptions& o, const std::string&, const std::string& v) {
              if (v.empty()) throw std::invalid_argument("--screenshot needs a file");
              o.screenshot = v;
@@ -305,7 +314,7 @@ int Run(const LaunchOptions& options) {
         context.LoadScene(first);
         context.Scenes().ApplyPending();
         if (options.song && options.autoplay && options.headless && !runner) {
-            const int code = RunAutoplay(context, outcome, options.frames);
+            const int code = RunAutoplay(context, outcome, options.frames, options.screenshot);
             context.Quit();
             return code;
         }

@@ -18,7 +18,9 @@
 //   runs without window or display and needs `--frames N`, `--autoplay` or `--script`, which end
 //   the run.
 // - `--screenshot FILE` (needs `--frames N`) writes what frame N shows as a PNG: drawn offscreen
-//   with SDL's software renderer in headless runs, read from the window otherwise.
+//   with SDL's software renderer in headless runs, read from the window otherwise. With
+//   `--autoplay` it is frame N of the bot's run (the result line is printed when the run ended by
+//   then; a run still going is no failure).
 // - `--frames N` runs N frames and exits 0; without it the game runs until interrupted
 //   (SIGINT/SIGTERM) or until the game quits.
 // - `--frame-ms F` fixes every frame's duration to F milliseconds (default for headless runs:

@@ -76,26 +76,6 @@ protected:
     }
 };
 
-// The track's view templates dressed with the lane's look (windowed runs).
-using Dress = void (Lumenrun::LaneLook::*)(Engine::GameObject&) const;
-std::shared_ptr<const Engine::Template> Dressed(std::shared_ptr<const Engine::Template> base,
-                                                std::shared_ptr<const Lumenrun::LaneLook> look, Dress dress) {
-    return std::make_shared<const Engine::Template>(base->Name(),
-                                                    [base, look, dress](Engine::GameObject& root) {
-                                                        base->Build(root);
-                                                        ((*look).*dress)(root);
-                                                    });
-}
-
-void AssignLooks(KelSpawner& spawner, Engine::Camera& camera,
-                 const std::shared_ptr<const Lumenrun::LaneLook>& look) {
-    spawner.PlatformPrefab = Dressed(spawner.PlatformPrefab, look, &Lumenrun::LaneLook::DressTile);
-    spawner.FakePlatformPrefab = Dressed(spawner.FakePlatformPrefab, look, &Lumenrun::LaneLook::DressTile);
-    spawner.OrbPrefab = Dressed(spawner.OrbPrefab, look, &Lumenrun::LaneLook::DressOrb);
-    spawner.HoopPrefab = Dressed(spawner.HoopPrefab, look, &Lumenrun::LaneLook::DressHoop);
-    look->DressCamera(camera);
-}
-
 // The player's input: a transparent full-screen surface taking the pointer, and the steering hint
 // (a line in a panel near the bottom) the first touch hides.
 Lumenrun::InputController& CreateInputSurface(Engine::Context& ctx) {
@@ -192,22 +172,26 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
         hero.SetTag("Hero");
         cameraObject.AddComponent<CameraFollow>().hero = &hero.transform();
 
-        Lumenrun::TrackPointScript* trackPoint = &Lumenrun::TrackViews::CreateTrackPoint(ctx);
+        // Headless runs dress the same views as windowed ones: a screenshot shows what the window would.
+        auto look = std::make_shared<const Lumenrun::LaneLook>(Lumenrun::LaneLook::Make());
+        look->DressCamera(camera);
+        Lumenrun::TrackPointScript* trackPoint =
+            &Lumenrun::TrackViews::CreateTrackPoint(ctx, nullptr, look.get());
         Engine::GameObject& play = ctx.CreateGameObject("GameController");
         auto& ports = play.AddComponent<PlayPorts>();
         auto& sound = play.AddComponent<Lumenrun::SoundEngine>();
         AuthorSoundEngine(ctx, sound);
+        sound.DefaultOrbsBell = ctx.Audio().LoadClip(OrbBellResource);
         ports.sound = std::make_unique<Lumenrun::SoundEnginePort>(sound);
         auto& spawner = play.AddComponent<KelSpawner>();
-        Lumenrun::TrackViews::Assign(spawner, trackPoint);
-        auto look = std::make_shared<const Lumenrun::LaneLook>(Lumenrun::LaneLook::Make());
-        if (!ctx.Headless()) AssignLooks(spawner, camera, look);
+        Lumenrun::TrackViews::Assign(spawner, trackPoint, look);
         const PlayEffects effects = AddPlayEffects(ctx, play, hero.transform(), *look, sound);
         AutoplayBot* bot = autoplay ? &play.AddComponent<AutoplayBot>() : nullptr;
         auto& controller = play.AddComponent<GameController>();
         controller.soundEngine = ports.sound.get();
         controller.colorController = effects.colorPort;
         controller.fxController = effects.fxPort;
+        controller.HeroFinishFXPrefab = Lumenrun::TrackViews::HeroFinish(look);
         controller.SkinTemplate = [](const std::string& prefab) {
             return Lumenrun::HeroSkins::ForPrefab(prefab);
         };
@@ -223,9 +207,8 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
             bot->options = *autoplay;
             bot->outcome = outcome;
             controller.OnRejected = [bot](const std::string& error) { bot->Reject(error); };
-            // Someone watching the bot in the window sees the score; a script without an outcome
-            // to fill goes on from the result panel.
-            if (!ctx.Headless() || outcome == nullptr) CreatePlayOverlay(ctx, controller);
+            // Someone watching the bot sees the score, in the window as in a headless screenshot.
+            CreatePlayOverlay(ctx, controller);
         } else {
             CreatePlayOverlay(ctx, controller);
             // Back to the menu, saying why.

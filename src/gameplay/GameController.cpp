@@ -25,9 +25,8 @@ namespace {
 
 // Every judged tile scores this many points times the multiplier.
 constexpr int64_t kScorePerTile = 10;
-// A collected pick-up pulses the field of view down and back, each half this long.
-constexpr float kOrbPulseFieldOfView = 59.0f;
-constexpr float kFieldOfView = 60.0f;
+// A collected orb dips the camera's field of view by this much, and back, each way in this time.
+constexpr float kOrbPulseDegrees = 1.0f;
 constexpr double kOrbPulseSeconds = 0.2;
 constexpr float kSecondsPerMinute = 60.0f;
 // Handed to the sound engine's Stop when a run stops (the engine fades over its own second).
@@ -287,6 +286,19 @@ void GameController::Update() {
         context.Signals().Send(SignalLevelProgression{0.0f});
 }
 
+void GameController::PulseFieldOfView() {
+    if (!GetFieldOfView || !SetFieldOfView) return;
+    if (!fieldOfViewPulse.IsActive()) restFieldOfView = GetFieldOfView();
+    fieldOfViewPulse.Kill();
+    Engine::TweenManager& tweens = GetContext().Tweens();
+    fieldOfViewPulse =
+        tweens.Sequence()
+            .Append(tweens.Float(GetFieldOfView, SetFieldOfView, restFieldOfView - kOrbPulseDegrees,
+                                 kOrbPulseSeconds))
+            .Append(tweens.Float(GetFieldOfView, SetFieldOfView, restFieldOfView, kOrbPulseSeconds))
+            .SetTarget(&gameObject());
+}
+
 void GameController::CheckCollision(float heroX, const LevelBlockPtr& block) {
     auto view = spawner->LevelBlocksTransformsMap.find(block.get());
     if (view == spawner->LevelBlocksTransformsMap.end() || view->second == nullptr) {
@@ -322,13 +334,7 @@ void GameController::Collect(Engine::GameObject& view) {
     Engine::Context& context = GetContext();
     ++session->CollectedOrbsCount;
     Restart(HeroPickUpFX);
-    if (GetFieldOfView && SetFieldOfView) {
-        Engine::TweenManager& tweens = context.Tweens();
-        tweens.Sequence()
-            .Append(tweens.Float(GetFieldOfView, SetFieldOfView, kOrbPulseFieldOfView, kOrbPulseSeconds))
-            .Append(tweens.Float(GetFieldOfView, SetFieldOfView, kFieldOfView, kOrbPulseSeconds))
-            .SetTarget(&gameObject());
-    }
+    PulseFieldOfView();
     context.Signals().Send(SignalCollectable{BlockType::ORB});
     context.Signals().Send(SignalOnTube{TubeEventType::COLLECT});
     if (auto* collectable = view.GetComponent<DataCollectable>()) collectable->OnDeath();

@@ -67,7 +67,9 @@ public:
     IPlaySound* soundEngine = nullptr;
     IPlayColors* colorController = nullptr;
     IPlayEffects* fxController = nullptr;
-    // The camera's transform (height remembered at start) and field of view.
+    // The camera's transform (height remembered at start) and field of view. A collected orb dips
+    // the field of view by 1 degree over 0.2 s and back over 0.2 s, around the camera's own value
+    // (pulses that overlap return to the value before the first).
     Engine::Transform* mainCamera = nullptr;
     std::function<float()> GetFieldOfView;
     std::function<void(float)> SetFieldOfView;
@@ -139,6 +141,7 @@ private:
     RunStores Stores() const;
     void SendGameOver();
     bool IsTutorialSong() const;
+    void PulseFieldOfView();
 
     std::shared_ptr<DataGameSession> session;
     std::shared_ptr<GameSettings> settings;
@@ -168,6 +171,8 @@ private:
     int32_t trackIndex = -1;
     std::string deathChallenge;
     double sceneLoadedAt = 0.0;
+    Engine::TweenHandle fieldOfViewPulse;
+    float restFieldOfView = 0.0f;
     TrackLoader loader{*this};
     RunEnder ender{*this};
 };

@@ -22,6 +22,7 @@
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
 #include "core/SettingsAssets.hpp"
+#include "core/Signals.hpp"
 #include "gameplay/GameController.hpp"
 #include "gameplay/InputController.hpp"
 #include "gameplay/SoundEngine.hpp"
@@ -418,4 +419,31 @@ TEST_F(PlaySceneTest, PerfectStreakRaisesThePerfectFactorAndHoopsStretchTheStrea
     EXPECT_TRUE(landedAfterFlight);
     EXPECT_GT(heroZ - startHeroZ, 20.0f);
     EXPECT_NEAR(gap, startGap, 0.01f);
+}
+
+// Every collected orb or hoop rings the orb bell the build rendered, from its start.
+TEST_F(PlaySceneTest, CollectedOrbsRingTheBell) {
+    int collected = 0, seen = 0, collectingFrames = 0, rung = 0;
+    context->Signals().Subscribe<Lumenrun::SignalCollectable>(this, [&](const auto&) { ++collected; });
+    const Engine::AudioPlayer* bell = nullptr;
+    Engine::AudioClipPtr clip;
+    const AutoplayOutcome out = Play("hoops", AutoplayOptions{}, [&] {
+        if (bell == nullptr) {
+            auto* sound = context->Find("GameController")->GetComponent<Lumenrun::SoundEngine>();
+            bell = &sound->BellSource()->Player();
+            clip = sound->DefaultOrbsBell;
+        }
+        if (collected == seen) return;
+        seen = collected;
+        ++collectingFrames;
+        if (bell->isPlaying() && bell->clip() == clip && bell->time() < 0.1f) ++rung;
+    });
+    context->Signals().UnregisterAll(this);
+    ASSERT_FALSE(out.error) << *out.error;
+    ASSERT_TRUE(clip) << "the bell is set";
+    EXPECT_GT(clip->length(), 0.3f);
+    EXPECT_LT(clip->length(), 1.5f) << "a short bell";
+    EXPECT_GE(out.result["orbs"].get<int32_t>(), 3);
+    EXPECT_GT(collectingFrames, 0);
+    EXPECT_EQ(rung, collectingFrames) << "every frame that collected something rang the bell from its start";
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -192,6 +193,30 @@ TEST_F(PlayScene, OrbReachAndMultiplierReset) {
             EXPECT_FALSE(controller->IsDying()) << "a missed orb ends nothing";
             EXPECT_EQ(Run().Score, 20) << "orbs add no score";
         }
+        TearDown();
+    }
+    SetUp();
+}
+
+// Each collected orb dips the camera's field of view by a degree and brings it back to the
+// camera's own value, whatever that is.
+TEST_F(PlayScene, OrbPulsesTheFieldOfViewAroundTheCamerasOwnValue) {
+    for (const float own : {62.0f, 60.0f, 45.0f}) {
+        SetUp();
+        float fov = own;
+        Build([&fov](GameController& c) {
+            c.GetFieldOfView = [&fov] { return fov; };
+            c.SetFieldOfView = [&fov](float value) { fov = value; };
+        });
+        Level("PPoPoPPP");
+        float lowest = own;
+        for (int guard = 0; sound.playing && sound.position < 6.0f && guard < 1000; ++guard) {
+            Step(0);
+            lowest = std::min(lowest, fov);
+        }
+        EXPECT_EQ(Run().CollectedOrbsCount, 2) << own;
+        EXPECT_NEAR(lowest, own - 1.0f, 0.05f) << own;
+        EXPECT_FLOAT_EQ(fov, own) << "back to the camera's own field of view";
         TearDown();
     }
     SetUp();

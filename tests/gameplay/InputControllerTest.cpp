@@ -121,6 +121,30 @@ TEST_F(InputControllerTest, HalfTheScreenSteersByTheLanesHalfWidth) {
     }
 }
 
+// A resize or fullscreen after the start: half the new width still steers by the lane's half-width.
+TEST_F(InputControllerTest, SteeringScaleFollowsTheScreensWidth) {
+    engine->GetScreen().SetSize(1280, 720);
+    engine.Step();
+    Loaded();
+    Down(0, 300);
+    Drag(640, 300);
+    EXPECT_NEAR(HeroX(), 3.1f, 1e-5f);
+
+    engine->GetScreen().SetSize(1920, 1080);
+    hero->transform().SetPosition({0, 1, 5});
+    Down(0, 300);
+    Drag(960, 300);
+    EXPECT_NEAR(HeroX(), 3.1f, 1e-5f) << "half of 1920 pixels";
+    EXPECT_FLOAT_EQ(input->DensityScale(), 3.1f / 960.0f);
+
+    // Resized back in the middle of a drag: the hero stays where it is and steers on at the new scale.
+    engine->GetScreen().SetSize(1280, 720);
+    Drag(1000, 300);
+    EXPECT_NEAR(HeroX(), 3.1f, 1e-5f);
+    Drag(1320, 300);
+    EXPECT_NEAR(HeroX(), 3.1f + 1.55f, 1e-5f);
+}
+
 TEST_F(InputControllerTest, ANewTouchSteersOnFromTheHerosCurrentX) {
     Loaded();
     Down(100, 300);
