@@ -12,17 +12,21 @@
 #include <stdexcept>
 
 #include <SDL.h>
+#include "app/AdOverlayView.hpp"
 #include "app/PlayScene.hpp"
+#include "app/ScriptRunner.hpp"
+#include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
-
-#include "app/DemoLane.hpp"
+#include "core/Tools.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/DataFolder.hpp"
+#include "platform/engine/FileSystem.hpp"
 #include "platform/engine/FrameLoop.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/render/FrameRenderer.hpp"
 #include "platform/render/GameWindow.hpp"
 #include "platform/render/Offscreen.hpp"
+#include "platform/sdk/LocalSdks.hpp"
 #include "save/DataSaver.hpp"
 
 namespace Glowdash::App {
@@ -113,6 +117,19 @@ int RunAutoplay(Engine::Context& context, const AutoplayOutcome& outcome, std::o
     return ReportAutoplay(outcome, "the run did not end within " + std::to_string(limit) + " frames");
 }
 
+// How a script run ended: 0 after its last command, else 1 with the failure on stderr.
+int ReportScript(const ScriptRunner& runner, int64_t frames) {
+    if (runner.Failed()) {
+        std::cerr << "glowdash: " << *runner.Error() << '\n';
+        return 1;
+    }
+    if (!runner.Finished()) {
+        std::cerr << "glowdash: the script did not end within " << frames << " frames\n";
+        return 1;
+    }
+    return 0;
+}
+
 // One row per option: the parser and the help text both read this table.
 struct OptionRow {
     const char* flag;
@@ -123,7 +140,7 @@ struct OptionRow {
 
 const std::vector<OptionRow>& OptionTable() {
     static const std::vector<OptionRow> rows = {
-        {"--headless", nullptr, "run without window or display (needs --frames N or --autoplay)",
+        {"--headless", nullptr, "run without window or display (needs --frames N, --script or --autoplay)",
          [](LaunchOptions& o, const std::string&, const std::string&) { o.headless = true; }},
         {"--frames", "N", "run N frames, then exit 0",
          [](LaunchOptions& o, const std::string& flag, const std::string& v) {
@@ -173,6 +190,18 @@ const std::vector<OptionRow>& OptionTable() {
              if (n < -1) throw std::invalid_argument("--loops needs -1 (endless) or more");
              o.loops = n;
          }},
+        {"--no-ads", nullptr, "make ads unavailable (for development)",
+         [](LaunchOptions& o, const std::string&, const std::string&) { o.noAds = true; }},
+        {"--scene", "NAME", "start in the named scene (e.g. DemoLane) instead of the start scene",
+         [](LaunchOptions& o, const std::string&, const std::string& v) {
+             if (v.empty()) throw std::invalid_argument("--scene needs a scene name");
+             o.scene = v;
+         }},
+        {"--script", "FILE", "run the interface commands of FILE, then exit (1 at a failed line)",
+         [](LaunchOptions& o, const std::string&, const std::string& v) {
+             if (v.empty()) throw std::invalid_argument("--script needs a file");
+             o.script = v;
+         }},
         {"--help", nullptr, "print this help and exit (also -h)",
          [](LaunchOptions& o, const std::string&, const std::string&) { o.help = true; }},
     };
@@ -191,7 +220,7 @@ const OptionRow* FindOption(const std::string& flag) {
 std::string Help() {
     std::string text =
         "usage: glowdash [OPTION]...\n"
-        "Without options, opens a window on the first catalogue song.\n"
+        "Without options, opens the game's window: the start scene, then the menu.\n"
         "Options:\n";
     for (const OptionRow& row : OptionTable()) {
         std::string left = std::string("  ") + row.flag + (row.value ? std::string(" ") + row.value : "");
@@ -211,24 +240,19 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
         row->apply(o, a, row->value != nullptr ? args[++i] : std::string());
     }
     if (o.help) return o;
-    if ((o.autoplay || o.accuracy || o.skill || o.loops) && !o.song)
-        throw std::invalid_argument("--autoplay, --accuracy, --skill and --loops need --song");
+    if ((o.loops || ((o.autoplay || o.accuracy || o.skill) && !o.script)) && !o.song)
+        throw std::invalid_argument(
+            "--autoplay, --accuracy, --skill and --loops need --song (--autoplay: or --script)");
     if (o.accuracy && !o.autoplay) throw std::invalid_argument("--accuracy needs --autoplay");
     if (o.skill && !o.autoplay) throw std::invalid_argument("--skill needs --autoplay");
     if (o.skill && o.accuracy) throw std::invalid_argument("--skill and --accuracy exclude each other");
     if (o.screenshot && !o.frames) throw std::invalid_argument("--screenshot needs --frames N");
-    // Nothing would end such a run: there is no window to close and no bot to finish a song.
-    if (o.headless && !o.frames && !o.autoplay)
-        throw std::invalid_argument("--headless needs --frames N or --song ID --autoplay to end");
+    if (o.scene && o.song) throw std::invalid_argument("--scene and --song exclude each other");
+    // Nothing would end such a run: there is no window to close and no bot or script to finish.
+    if (o.headless && !o.frames && !o.autoplay && !o.script)
+        throw std::invalid_argument(
+            "--headless needs --frames N, --script FILE or --song ID --autoplay to end");
     return o;
-}
-
-void RegisterScenes(Engine::Context& context) {
-    // Until the start-up flow and the play scene arrive, the start scene shows the demo lane.
-    context.Scenes().Register(StartSceneName, [](Engine::Context& ctx) {
-        ctx.CreateGameObject("StartScene");
-        Lumenrun::BuildDemoLane(ctx);
-    });
 }
 
 int Run(const LaunchOptions& options) {
@@ -255,35 +279,66 @@ int Run(const LaunchOptions& options) {
         Engine::Context context(engine);
         // The save store of this run, over the context's data folder.
         Lumenrun::DataSaver::Install(context.DataFolder());
-        RegisterScenes(context);
+        // The outside services' stand-ins: after the context, destroyed before it.
+        const std::unique_ptr<Engine::Sdk::LocalSdks> sdks = CreateLocalSdks(context);
+        if (!options.noAds) CreateAdOverlay(context, sdks->AdNetwork());
         AutoplayOutcome outcome;
-        // An interactive window without a song named plays the catalogue's first song (the
-        // tutorial); runs of a set number of frames keep the start scene.
-        std::optional<std::string> song = options.song;
-        if (!song && !options.headless && !options.frames) song = FirstCatalogueSong(context);
-        if (song) {
-            std::optional<AutoplayOptions> bot;
-            if (options.autoplay) {
-                bot = AutoplayOptions{options.accuracy.value_or(1.0f), std::nullopt};
-                bot->skill = options.skill;
-                bot->seed = options.seed.value_or(0);
-            }
-            RegisterPlayScene(context, bot, options.autoplay ? &outcome : nullptr);
+        // A scripted bot run shows the result panel and lets the script go on from it.
+        SceneSetup setup{sdks.get(), !options.noAds, std::nullopt,
+                         options.autoplay && !options.script ? &outcome : nullptr};
+        if (options.autoplay) {
+            setup.autoplay = AutoplayOptions{options.accuracy.value_or(1.0f), std::nullopt};
+            setup.autoplay->skill = options.skill;
+            setup.autoplay->seed = options.seed.value_or(0);
+        }
+        RegisterScenes(context, setup);
+        std::string first = options.scene.value_or(StartSceneName);
+        if (options.song) {
+            first = PlaySceneName();
             Lumenrun::Session& session = Lumenrun::Session::Instance();
-            session.SelectedSongId = *song;
+            session.SelectedSongId = *options.song;
             session.AdditionalLoopCount = options.loops.value_or(options.autoplay ? 0 : -1);
         }
-        context.LoadScene(song ? PlaySceneName() : std::string(StartSceneName));
+        if (!context.Scenes().IsRegistered(first)) {
+            std::cerr << "glowdash: no scene named '" << first << "'\n";
+            return 2;
+        }
+        ScriptRunner* runner = nullptr;
+        std::unique_ptr<Engine::GameWindow> window;
+        if (options.script) {
+            try {
+                runner =
+                    &CreateScriptRunner(context, ParseScript(Engine::FileSystem::ReadText(*options.script)));
+            } catch (const std::exception& e) {
+                std::cerr << "glowdash: " << *options.script << ": " << e.what() << '\n';
+                return 1;
+            }
+            runner->Screenshot = [&context, &window](const std::string& file) {
+                if (window)
+                    window->SaveScreenshot(file);
+                else
+                    SaveHeadlessScreenshot(context, file);
+            };
+        }
+        // What registering the scenes put in the registry belongs to no scene.
+        Common::InstanceBox::Clear();
+        if (first != StartSceneName) CreateServices(context, setup);
+        context.LoadScene(first);
         context.Scenes().ApplyPending();
-        if (options.song && options.autoplay && options.headless) {
+        if (options.song && options.autoplay && options.headless && !runner) {
             const int code = RunAutoplay(context, outcome, options.frames, options.screenshot);
             context.Quit();
             return code;
         }
+        if (runner != nullptr && options.headless) {
+            const int64_t limit = options.frames.value_or(60LL * 60 * 60);
+            for (int64_t i = 0; i < limit && !context.QuitRequested(); ++i) context.Step();
+            context.Quit();
+            return ReportScript(*runner, limit);
+        }
         Engine::Log::Info("glowdash " GLOWDASH_VERSION " started in " + engine.dataFolder.string() +
                           (options.headless ? " (headless)" : ""));
 
-        std::unique_ptr<Engine::GameWindow> window;
         if (!options.headless) {
             try {
                 window = std::make_unique<Engine::GameWindow>(context);
@@ -293,7 +348,7 @@ int Run(const LaunchOptions& options) {
             }
         }
         Engine::FrameLoop loop(context, window.get());
-        const bool windowedAutoplay = options.song && options.autoplay;
+        const bool windowedAutoplay = options.song && options.autoplay && !options.script;
         stopRequested.store(false);
         // A watched bot run ends with its result, like a headless one.
         if (windowedAutoplay)
@@ -316,6 +371,7 @@ int Run(const LaunchOptions& options) {
             std::signal(SIGTERM, OnStopSignal);
             loop.RunUntilStopped(stopRequested);
         }
+        if (runner != nullptr) return ReportScript(*runner, context.GetTime().FrameCount());
         Engine::Log::Info("glowdash stopped after " + std::to_string(context.GetTime().FrameCount()) +
                           " frames");
     } catch (const std::exception& e) {

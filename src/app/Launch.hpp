@@ -1,11 +1,22 @@
 // Start-up of the game executable: the command line, the engine's context and the first scene.
 //
 //   glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N]
-//            [--screenshot FILE]
+//            [--screenshot FILE] [--no-ads] [--scene NAME] [--script FILE]
 //            [--song ID [--autoplay] [--accuracy P | --skill novice|casual|expert] [--loops N]] [--help]
 //
+// The game starts in the start scene, which starts the outside services' local stand-ins (made
+// after the context, destroyed before it; analytics in "analytics.jsonl" of the data folder) and
+// opens the menu. Remote configuration comes from $GLOWDASH_REMOTE_CONFIG_URL (http(s)) when set,
+// else "remote_config.json" of the data folder when present, else the built-in values.
+// - `--no-ads` leaves the ad mediator uninitialised: no ad is ever available (for development).
+// - `--scene NAME` starts in that registered scene instead (e.g. "DemoLane").
+// - `--script FILE` runs a script of interface commands (see ScriptRunner): the game exits 0
+//   after its last command, or 1 at the first failed one with one stderr line naming it. With
+//   `--autoplay` the bot plays every song the script opens, and the result panel is shown.
+//
 // - Without `--headless` the game opens its window (no display: an error, exit 1); with it, it
-//   runs without window or display and needs `--frames N` or `--autoplay`, which end the run.
+//   runs without window or display and needs `--frames N`, `--autoplay` or `--script`, which end
+//   the run.
 // - `--screenshot FILE` (needs `--frames N`) writes what frame N shows as a PNG: drawn offscreen
 //   with SDL's software renderer in headless runs, read from the window otherwise. With
 //   `--autoplay` it is frame N of the bot's run (the result line is printed when the run ended by
@@ -33,14 +44,13 @@
 #include <vector>
 
 #include "app/AutoplayBot.hpp"
+#include "app/SceneFlow.hpp"
 
 namespace Engine {
 class Context;
 }
 
 namespace Glowdash::App {
-
-inline constexpr const char* StartSceneName = "Start";
 
 struct LaunchOptions {
     bool headless = false;
@@ -56,6 +66,9 @@ struct LaunchOptions {
     std::optional<float> accuracy;
     std::optional<Skill> skill;
     std::optional<int32_t> loops;
+    bool noAds = false;
+    std::optional<std::string> scene;
+    std::optional<std::string> script;
 };
 
 // Throws std::invalid_argument with a one-line message.
@@ -63,9 +76,6 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args);
 
 // The options, one line each, from the same table the parser reads.
 std::string Help();
-
-// Registers the game's scenes on a context.
-void RegisterScenes(Engine::Context& context);
 
 // Runs the game; returns the process exit code.
 int Run(const LaunchOptions& options);

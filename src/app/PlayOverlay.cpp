@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/SceneFlow.hpp"
 #include "app/Widgets.hpp"
 #include "core/DataGameSession.hpp"
 #include "core/Tools.hpp"
@@ -54,8 +55,8 @@ void PlayOverlay::HandleSignal(const Lumenrun::SignalGame& signal) {
 
 void PlayOverlay::HandleSignal(const Engine::KeyPressedSignal& signal) {
     if (signal.key == SDLK_ESCAPE) {
-        Engine::Log::Info("Quit by the player");
-        GetContext().Quit();
+        Engine::Log::Info("Back to the menu");
+        BackToMenu(GetContext());
     } else if (signal.key == SDLK_SPACE) {
         Replay();
     }
@@ -146,8 +147,16 @@ PlayOverlay& CreatePlayOverlay(Engine::Context& ctx, Lumenrun::GameController& c
         &Label(ctx, "Replay", p, {0.5f, 0.5f}, {0, -225}, {700, 50}, "click to play again", 36, true);
     overlay.TextReplay->SetAlpha(0.35f);
     auto& quit =
-        Label(ctx, "QuitHint", p, {0.5f, 0.5f}, {0, -275}, {700, 40}, "Space: play again   Esc: quit", 24);
+        Label(ctx, "QuitHint", p, {0.5f, 0.5f}, {0, -275}, {700, 40}, "Space: play again   Esc: menu", 24);
     quit.color = {1, 1, 1, 0.5f};
+    // Back to the menu, top left of the panel.
+    auto& menu = Widget(ctx, "ButtonMenu", p, {0, 1}, {120, -50}, {200, 60});
+    auto& menuImage = menu.gameObject().AddComponent<Image>();
+    menuImage.color = {1, 1, 1, 0.16f};
+    auto& menuButton = menu.gameObject().AddComponent<Button>();
+    menuButton.TargetGraphic = &menuImage;
+    menuButton.onClick.AddListener([&ctx] { BackToMenu(ctx); });
+    Label(ctx, "Label", menu.transform(), {0.5f, 0.5f}, {0, 0}, {200, 60}, "Menu", 28, true);
     panel.SetActive(false);
     return overlay;
 }

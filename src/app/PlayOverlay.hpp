@@ -10,7 +10,7 @@
 //   and "click to play again". After `ReplayDelaySeconds`, a click on the panel or Space reloads the
 //   play scene for the same song (Session.SelectedSongId stays). The result is logged as
 //   "Result: score N, stars S, orbs O".
-// - Esc quits the game at any time.
+// - Esc goes back to the menu at any time; so does the result panel's "Menu" button.
 #pragma once
 
 #include <cstdint>

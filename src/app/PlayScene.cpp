@@ -10,9 +10,9 @@
 #include "app/AutoplayBot.hpp"
 #include "app/HeroSkins.hpp"
 #include "app/LaneLook.hpp"
-#include "app/Launch.hpp"
 #include "app/PlayEffects.hpp"
 #include "app/PlayOverlay.hpp"
+#include "app/SceneFlow.hpp"
 #include "app/TrackViews.hpp"
 #include "core/CatalogueLoading.hpp"
 #include "core/DataGameSession.hpp"
@@ -33,6 +33,7 @@
 #include "platform/render/Camera.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/RectTransform.hpp"
+#include "services/StarterScene.hpp"
 
 namespace Glowdash::App {
 
@@ -159,6 +160,9 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
                        AutoplayOutcome* outcome) {
     EnsurePlayServices(context);
     context.Scenes().Register(PlaySceneName(), [autoplay, outcome](Engine::Context& ctx) {
+        ctx.CreateGameObject("StarterScene")
+            .AddComponent<Lumenrun::StarterScene>(
+                ctx, std::vector<std::function<void()>>{[&ctx] { EnsurePlayServices(ctx); }});
         Engine::GameObject& cameraObject = ctx.CreateGameObject("Main Camera");
         auto& camera = cameraObject.AddComponent<Engine::Camera>();
         cameraObject.transform().SetPosition({0, kCameraHeight, -kCameraBehind});
@@ -207,13 +211,9 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
             CreatePlayOverlay(ctx, controller);
         } else {
             CreatePlayOverlay(ctx, controller);
-            // Back to the menu, or to the start scene while there is no menu scene.
-            controller.OnRejected = [&ctx](const std::string&) {
-                auto scenes = Lumenrun::Session::Instance().ScenesMap();
-                if (scenes && ctx.Scenes().IsRegistered(scenes->MenuScene))
-                    ctx.LoadScene(scenes->MenuScene);
-                else
-                    ctx.LoadScene(StartSceneName);
+            // Back to the menu, saying why.
+            controller.OnRejected = [&ctx](const std::string& error) {
+                BackToMenu(ctx, "This song cannot be played: " + error);
             };
         }
     });

@@ -49,6 +49,10 @@ public:
         return std::static_pointer_cast<T>(Current().Find(typeid(T)));
     }
 
+    // Removes every instance of the current context's registry (a scene's bootstrap does it when
+    // its scene goes).
+    static void Clear() { Current().registry_.clear(); }
+
     // The registry of the current engine context; throws std::logic_error without one.
     static InstanceBox& Current();
 

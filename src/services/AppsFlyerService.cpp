@@ -32,6 +32,8 @@ void AppsFlyerService::OnDestroy() {
 }
 
 void AppsFlyerService::Init() {
+    if (started_) return;
+    started_ = true;
     Engine::Log::Info("Appsflyer Init:");
     const auto* manager = Lumenrun::GameInitialManager::Current();
     const auto* settings = manager != nullptr ? manager->InitSettingData() : nullptr;

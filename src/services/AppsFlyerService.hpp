@@ -1,6 +1,6 @@
 // Starts the install-attribution SDK with the build settings' developer key (never logged) and
-// sends its open event. One instance per context (`Instance`), registered in the context's
-// services while it exists.
+// sends its open event, once: a later `Init` is ignored. One instance per context (`Instance`),
+// registered in the context's services while it exists.
 #pragma once
 
 #include "platform/engine/GameObject.hpp"
@@ -23,6 +23,7 @@ public:
     static AppsFlyerService* Current();
 
     void Init();
+    bool Started() const { return started_; }
 
 protected:
     void Awake() override;
@@ -31,6 +32,7 @@ protected:
 private:
     Engine::ServiceRegistration registration_;  // while alive, in its context's services
     Engine::Sdk::IAttributionSdk& sdk_;
+    bool started_ = false;
 };
 
 }  // namespace Kelmora::Utils

@@ -121,6 +121,11 @@ void FirebaseManager::OnDependencies(const std::shared_ptr<Shared>& shared, Depe
         Engine::Log::Error("Could not resolve all Firebase dependencies: " +
                            std::string(Engine::Sdk::DependencyStatusName(status)));
         shared->dependencyStatus.store(status);
+        // Whoever waits for the service hears that it will not become ready.
+        shared->mainThread->QueueOnMainThread([shared] {
+            if (shared->owner == nullptr) return;
+            onCheckFirebaseDependencyFinish().Raise(false);
+        });
         return;
     }
     Engine::Log::Info("Kelmora InitializeFirebase");
@@ -263,6 +268,10 @@ bool FirebaseManager::GetBoolValueRemoteConfig(std::string_view name) const {
 
 int64_t FirebaseManager::GetLongValueRemoteConfig(std::string_view name) const {
     return sdk_.RemoteConfig().GetValue(name).LongValue();
+}
+
+bool FirebaseManager::HasValueRemoteConfig(std::string_view name) const {
+    return sdk_.RemoteConfig().GetValue(name).Source() != Engine::Sdk::ValueSource::StaticValue;
 }
 
 double FirebaseManager::GetDoubleValueRemoteConfig(std::string_view name) const {

@@ -70,6 +70,8 @@ public:
     // Narrowing-free reads for the start-up's copy step.
     int64_t GetLongValueRemoteConfig(std::string_view name) const;
     double GetDoubleValueRemoteConfig(std::string_view name) const;
+    // Whether the key has a fetched or a registered default value.
+    bool HasValueRemoteConfig(std::string_view name) const;
     void SetDefaultValues(const std::map<std::string, Engine::Sdk::AnalyticsValue>& defaults);
     void DisplayAllKeys() const;
 

@@ -138,7 +138,8 @@ TEST(FrameLoop, RunsFramesAndStopsWhenTheGameQuits) {
     Engine::FrameLoop loop(*engine);
     loop.RunFrames(5);
     EXPECT_EQ(engine->GetTime().FrameCount(), 5);
-    EXPECT_EQ(engine->ActiveSceneName(), Glowdash::App::StartSceneName);
+    // Without outside services the start scene moves on to the menu at once.
+    EXPECT_EQ(engine->ActiveSceneName(), "MenuScene");
 
     struct Quitter : Engine::Component {
         void Update() override {

@@ -193,8 +193,11 @@ TEST_F(PlayOverlayTest, ResultShowsTheRunAndPlaysTheSongAgain) {
         WaitLoaded();
         EXPECT_FALSE(context->QuitRequested());
     }
+    // Esc goes back to the menu.
+    context->Scenes().Register("MenuScene", [](Engine::Context& ctx) { ctx.CreateGameObject("Menu"); });
     Dispatch(Engine::InputEvent::Key(SDLK_ESCAPE, true));
-    EXPECT_TRUE(context->QuitRequested());
+    EXPECT_EQ(context->Scenes().PendingScene(), std::optional<std::string>("MenuScene"));
+    EXPECT_FALSE(context->QuitRequested());
 }
 
 }  // namespace

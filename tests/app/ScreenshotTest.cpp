@@ -66,8 +66,9 @@ TEST(GameScreenshot, HeadlessRunWritesTheFrameAsPngWithoutADisplay) {
     TestSupport::TempFolder dir;
     auto png = dir / "frame.png";
     std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuote(GLOWDASH_GAME_PATH) +
-                      " --headless --frames 45 --seed 1 --data-dir " + ShellQuote((dir / "data").string()) +
-                      " --screenshot " + ShellQuote(png.string()) + " 2>/dev/null";
+                      " --headless --scene DemoLane --frames 45 --seed 1 --data-dir " +
+                      ShellQuote((dir / "data").string()) + " --screenshot " + ShellQuote(png.string()) +
+                      " 2>/dev/null";
     ASSERT_EQ(Shell(cmd), 0);
     ExpectLaneFrame(Png(png));
     // An unwritable target fails the run.
@@ -119,7 +120,7 @@ TEST(GameScreenshot, WindowShowsTheSameSceneUnderAVirtualDisplay) {
     // draws with SDL's software renderer: the display's GL stack is not what is tested here.
     std::string cmd =
         "ASAN_OPTIONS=detect_leaks=0 SDL_RENDER_DRIVER=software xvfb-run -a -s '-screen 0 1280x720x24' " +
-        ShellQuote(GLOWDASH_GAME_PATH) + " --frames 20 --frame-ms 16 --seed 1 --data-dir " +
+        ShellQuote(GLOWDASH_GAME_PATH) + " --scene DemoLane --frames 20 --frame-ms 16 --seed 1 --data-dir " +
         ShellQuote((dir / "data").string()) + " --screenshot " + ShellQuote(png.string()) +
         " >/dev/null 2>&1";
     ASSERT_EQ(Shell(cmd), 0);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Plays the game in its window with the X pointer, as a person would: waits for the song, presses
-# and drags far right (the hero misses the first tile), waits for the result, clicks to play
-# again, then quits with Esc. Screenshots (F12) land in the data folder at the start, mid-run and
-# at the result. Run it inside an X server (xvfb-run); needs xdotool.
+# Plays a song in the game's window with the X pointer, as a person would: waits for the song,
+# presses and drags far right (the hero misses the first tile), waits for the result, clicks to
+# play again, goes back to the menu with Esc, then quits with Esc there. Screenshots (F12) land in
+# the data folder at the start, mid-run and at the result. Run it inside an X server (xvfb-run);
+# needs xdotool.
 #
 #   play_window.sh GAME DATA_DIR LOG
 #
@@ -12,7 +13,7 @@
 set -u
 game=$1 data=$2 log=$3
 
-"$game" --data-dir "$data" --seed 1 >"$log.out" 2>"$log" &
+"$game" --data-dir "$data" --seed 1 --song first_light >"$log.out" 2>"$log" &
 pid=$!
 
 fail() {

@@ -207,7 +207,8 @@ TEST(RemoteConfig, UnavailableDependenciesStartNothing) {
     r.h.engine.Step(4);
     EXPECT_TRUE(
         log.Contains(LogLevel::Error, "Could not resolve all Firebase dependencies: unavailable_missing"));
-    EXPECT_TRUE(r.notes.dependency.empty());
+    // Whoever waits for the service hears once that it will not become ready.
+    EXPECT_EQ(r.notes.dependency, std::vector<bool>{false});
     EXPECT_TRUE(r.notes.fetch.empty());
     EXPECT_FALSE(r.firebase.IsFirebaseAnalyticInitSuccess());
     EXPECT_EQ(r.h.sdks->Firebase().FetchCount(), 0);

@@ -1,11 +1,17 @@
 // A multicast event of an SDK's event hub: handlers in subscription order; a handler added or
-// removed while the event is raised takes effect from the next raise. Main thread only.
+// removed while the event is raised takes effect from the next raise. A handler that throws is
+// logged as an error ("SdkEvent handler failed: " + the reason) and the later handlers still run.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/engine/Log.hpp"
 
 namespace Engine::Sdk {
 
@@ -24,8 +30,16 @@ public:
     }
     void Raise(Args... args) const {
         const auto handlers = handlers_;
-        for (const auto& h : handlers)
-            if (h.second) h.second(args...);
+        for (const auto& h : handlers) {
+            if (!h.second) continue;
+            try {
+                h.second(args...);
+            } catch (const std::exception& e) {
+                Engine::Log::Error(std::string("SdkEvent handler failed: ") + e.what());
+            } catch (...) {
+                Engine::Log::Error("SdkEvent handler failed: unknown exception");
+            }
+        }
     }
     std::size_t Count() const { return handlers_.size(); }
 

@@ -1,0 +1,273 @@
+#include "app/SceneFlow.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/DemoLane.hpp"
+#include "app/PlayScene.hpp"
+#include "app/Widgets.hpp"
+#include "core/CatalogueLoading.hpp"
+#include "core/GameSettings.hpp"
+#include "core/InstanceBox.hpp"
+#include "core/ReceiverComponent.hpp"
+#include "core/Session.hpp"
+#include "core/SettingsAssets.hpp"
+#include "core/Signals.hpp"
+#include "core/Tools.hpp"
+#include "platform/engine/Context.hpp"
+#include "platform/engine/Log.hpp"
+#include "platform/input/EventSystem.hpp"
+#include "platform/sdk/LocalSdks.hpp"
+#include "platform/ui/Button.hpp"
+#include "services/AdHelper.hpp"
+#include "services/AnalyticService.hpp"
+#include "services/AppsFlyerService.hpp"
+#include "services/FirebaseManager.hpp"
+#include "services/FirebaseScript.hpp"
+#include "services/GameInitialManager.hpp"
+#include "services/StartSceneController.hpp"
+#include "services/StarterScene.hpp"
+
+namespace Glowdash::App {
+
+namespace {
+
+constexpr int32_t kEscape = 27;  // the keycode of Esc
+const Engine::Color kBackground{0.03f, 0.02f, 0.08f, 1.0f};
+const Engine::Color kCyan{0.3f, 0.9f, 1.0f, 1.0f};
+const Engine::Color kPink{1.0f, 0.45f, 0.8f, 1.0f};
+
+// The settings every scene reads, registered by the scene's StarterScene.
+std::vector<std::function<void()>> SceneAssets(Engine::Context& ctx) {
+    return {[&ctx] { EnsurePlayServices(ctx); }};
+}
+
+void AddStarterScene(Engine::Context& ctx) {
+    ctx.CreateGameObject("StarterScene").AddComponent<Lumenrun::StarterScene>(ctx, SceneAssets(ctx));
+}
+
+Engine::Transform& AddCanvas(Engine::Context& ctx, const char* name) {
+    auto& object = ctx.CreateGameObject(name);
+    object.AddComponent<Engine::UI::Canvas>().ReferenceResolution = {1280, 720};
+    object.AddComponent<Engine::UI::RectTransform>();
+    auto& background = ctx.CreateGameObject("Background", &object.transform());
+    background.AddComponent<Engine::UI::RectTransform>().Stretch();
+    background.AddComponent<Engine::UI::Image>().color = kBackground;
+    return object.transform();
+}
+
+Engine::UI::Image& Block(Engine::Context& ctx, const char* name, Engine::Transform& parent,
+                         Engine::Vector2 position, Engine::Vector2 size, Engine::Color color) {
+    auto& image = Widget(ctx, name, parent, {0.5f, 0.5f}, position, size)
+                      .gameObject()
+                      .AddComponent<Engine::UI::Image>();
+    image.color = color;
+    image.RaycastTarget = false;
+    return image;
+}
+
+// The game's logo: a glowing ball hopping over three lane tiles, and the title.
+void BuildSplash(Engine::Context& ctx, Lumenrun::StartSceneController& controller) {
+    Engine::Transform& canvas = AddCanvas(ctx, "SplashScreen");
+    controller.SplashScreen = &canvas.gameObject();
+    auto& logo = Widget(ctx, "Logo", canvas, {0.5f, 0.5f}, {0, 40}, {600, 420});
+    Engine::Transform& l = logo.transform();
+    const float tiles[3][3] = {{-150, 340, 36}, {-95, 250, 28}, {-52, 180, 22}};  // y, width, height
+    for (const auto& t : tiles) {
+        Block(ctx, "TileGlow", l, {0, t[0]}, {t[1] + 24, t[2] + 16}, {kCyan.r, kCyan.g, kCyan.b, 0.18f});
+        Block(ctx, "Tile", l, {0, t[0]}, {t[1], t[2]}, kCyan);
+    }
+    for (const auto& [size, alpha] : {std::pair{150.0f, 0.08f}, {112.0f, 0.16f}, {84.0f, 0.35f}})
+        Block(ctx, "BallGlow", l, {0, 70}, {size, size}, {kPink.r, kPink.g, kPink.b, alpha});
+    Block(ctx, "Ball", l, {0, 70}, {60, 60}, kPink);
+    Block(ctx, "BallShine", l, {-10, 82}, {18, 18}, {1, 1, 1, 0.85f});
+    auto& title = Label(ctx, "Title", canvas, {0.5f, 0.5f}, {0, 250}, {900, 120}, "GLOW DASH", 96, true);
+    title.color = kCyan;
+    auto& status = Label(ctx, "Status", canvas, {0.5f, 0}, {0, 60}, {800, 40}, "starting", 26);
+    status.color = {1, 1, 1, 0.5f};
+}
+
+void BuildStartScene(Engine::Context& ctx, const SceneSetup& setup) {
+    AddStarterScene(ctx);
+    CreateServices(ctx, setup);
+    auto& object = ctx.CreateGameObject("StartScene");
+    // The copy step belongs to the start scene only: a song started directly keeps its options.
+    object.AddComponent<Lumenrun::FirebaseScript>();
+    auto& controller = object.AddComponent<Lumenrun::StartSceneController>();
+    BuildSplash(ctx, controller);
+}
+
+// The menu until the real menus exist: the catalogue's songs as buttons, the last toast.
+class PlaceholderMenu
+    : public Lumenrun::ReceiverComponentOf<Lumenrun::SignalShowToast, Engine::KeyPressedSignal> {
+public:
+    Engine::UI::Text* TextToast = nullptr;
+
+    void HandleSignal(const Lumenrun::SignalShowToast& signal) override {
+        if (TextToast != nullptr) TextToast->SetText(signal.Message);
+    }
+    void HandleSignal(const Engine::KeyPressedSignal& signal) override {
+        if (signal.key != kEscape) return;
+        Engine::Log::Info("Quit by the player");
+        GetContext().Quit();
+    }
+};
+
+void BuildPlaceholderMenu(Engine::Context& ctx) {
+    AddStarterScene(ctx);
+    Engine::Transform& canvas = AddCanvas(ctx, PlaceholderMenuObject);
+    auto& menu = canvas.gameObject().AddComponent<PlaceholderMenu>();
+    Label(ctx, "Title", canvas, {0.5f, 1}, {0, -70}, {900, 90}, "GLOW DASH", 64, true).color = kCyan;
+    Label(ctx, "Note", canvas, {0.5f, 1}, {0, -125}, {900, 30}, "placeholder menu: pick a song, Esc quits",
+          22)
+        .color = {1, 1, 1, 0.5f};
+    menu.TextToast = &Label(ctx, "Toast", canvas, {0.5f, 0}, {0, 50}, {1200, 40}, "", 26);
+    menu.TextToast->color = {1.0f, 0.82f, 0.3f, 1.0f};
+
+    std::vector<Lumenrun::TrackData> songs;
+    try {
+        auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
+        if (settings) songs = settings->GetContent(false, Lumenrun::CatalogueSource::For(ctx)).TrackPack;
+    } catch (const std::exception& e) {
+        Engine::Log::Warning(std::string("the catalogue does not load: ") + e.what());
+    }
+    auto& list = Widget(ctx, "Songs", canvas, {0.5f, 0.5f}, {0, -20}, {1200, 460});
+    constexpr int kColumns = 3, kRows = 8;
+    const int shown = std::min<int>(static_cast<int>(songs.size()), kColumns * kRows);
+    for (int i = 0; i < shown; ++i) {
+        const Lumenrun::TrackData& song = songs[static_cast<std::size_t>(i)];
+        const std::string name = "Song_" + song.SongId;
+        const float x = (static_cast<float>(i % kColumns) - 1) * 400;
+        const float y = 200 - static_cast<float>(i / kColumns) * 56;
+        auto& rect = Widget(ctx, name.c_str(), list.transform(), {0.5f, 0.5f}, {x, y}, {380, 48});
+        auto& image = rect.gameObject().AddComponent<Engine::UI::Image>();
+        image.color = {0.12f, 0.1f, 0.25f, 1.0f};
+        auto& button = rect.gameObject().AddComponent<Engine::UI::Button>();
+        button.TargetGraphic = &image;
+        std::string title = Common::Tools::GetSongAuthorString(song.Name);
+        if (const auto lineBreak = title.find('\n'); lineBreak != std::string::npos)
+            title.replace(lineBreak, 1, " - ");
+        Label(ctx, "Label", rect.transform(), {0.5f, 0.5f}, {0, 0}, {370, 48}, title, 22);
+        button.onClick.AddListener([&ctx, id = song.SongId] {
+            Lumenrun::Session::Instance().SelectedSongId = id;
+            ctx.LoadScene(PlaySceneName());
+        });
+    }
+    if (songs.empty()) menu.TextToast->SetText("the catalogue has no songs");
+}
+
+// A scene that does not exist yet: its name, and Esc back to the menu.
+class PlaceholderScene : public Lumenrun::ReceiverComponentOf<Engine::KeyPressedSignal> {
+public:
+    void HandleSignal(const Engine::KeyPressedSignal& signal) override {
+        if (signal.key == kEscape) BackToMenu(GetContext());
+    }
+};
+
+void BuildPlaceholderScene(Engine::Context& ctx, const std::string& name) {
+    AddStarterScene(ctx);
+    Engine::Transform& canvas = AddCanvas(ctx, "PlaceholderScene");
+    canvas.gameObject().AddComponent<PlaceholderScene>();
+    Label(ctx, "Title", canvas, {0.5f, 0.5f}, {0, 30}, {1000, 80}, name, 56, true).color = kCyan;
+    Label(ctx, "Note", canvas, {0.5f, 0.5f}, {0, -40}, {1000, 40}, "not built yet: Esc goes back to the menu",
+          26)
+        .color = {1, 1, 1, 0.6f};
+}
+
+}  // namespace
+
+std::string RemoteConfigSource(const std::filesystem::path& dataFolder, const std::string& builtIn) {
+    if (const char* url = std::getenv("GLOWDASH_REMOTE_CONFIG_URL"); url != nullptr && *url != '\0') {
+        const std::string address(url);
+        if (address.starts_with("http://") || address.starts_with("https://")) return address;
+        Engine::Log::Warning("GLOWDASH_REMOTE_CONFIG_URL is not an http(s) address, ignored: " + address);
+    }
+    const std::filesystem::path local = dataFolder / "remote_config.json";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(local, ec))
+        return "file://" + std::filesystem::absolute(local).string();
+    return builtIn;
+}
+
+std::unique_ptr<Engine::Sdk::LocalSdks> CreateLocalSdks(Engine::Context& context) {
+    const std::filesystem::path settings = context.Assets().Root() / "settings";
+    auto firebase = Engine::Sdk::LocalFirebaseSettings::Load(settings / "Firebase.json");
+    firebase.remoteConfigSource = RemoteConfigSource(context.DataFolder(), firebase.remoteConfigSource);
+    Engine::Log::Info("remote configuration from " + firebase.remoteConfigSource);
+    return std::make_unique<Engine::Sdk::LocalSdks>(
+        context, Engine::Sdk::AdNetworkSettings::Load(settings / "AdNetwork.json"), std::move(firebase));
+}
+
+std::string MenuSceneName() {
+    auto scenes = Lumenrun::Session::Instance().ScenesMap();
+    return scenes && !scenes->MenuScene.empty() ? scenes->MenuScene : "MenuScene";
+}
+
+namespace {
+
+// Sends the toast once `scene` is the active scene with no load pending (a load asked for while
+// a scene is being built waits a frame), trying for a few frames.
+void ToastIn(Engine::Context& context, std::string scene, std::string message, int framesLeft) {
+    context.MainThread().QueueOnMainThread(
+        [&context, scene = std::move(scene), message = std::move(message), framesLeft]() mutable {
+            if (context.ActiveSceneName() == scene && !context.Scenes().PendingScene())
+                context.Signals().Send(Lumenrun::SignalShowToast(message));
+            else if (framesLeft > 0)
+                ToastIn(context, std::move(scene), std::move(message), framesLeft - 1);
+        });
+}
+
+}  // namespace
+
+void BackToMenu(Engine::Context& context, const std::string& message) {
+    const std::string menu = MenuSceneName();
+    context.LoadScene(menu);
+    if (!message.empty()) ToastIn(context, menu, message, 10);
+}
+
+void CreateServices(Engine::Context& context, const SceneSetup& setup) {
+    if (setup.sdks == nullptr || Lumenrun::GameInitialManager::Current() != nullptr) return;
+    Engine::Sdk::LocalSdks& sdks = *setup.sdks;
+    auto& object = context.CreateGameObject("GameInitialManager");
+    context.Objects().DontDestroyOnLoad(object);
+    object.AddComponent<Kelmora::Utils::FirebaseManager>(sdks.Firebase());
+    object.AddComponent<Kelmora::Utils::AnalyticService>(sdks.EngineAnalytics(), sdks.Attribution());
+    object.AddComponent<Kelmora::Utils::AdHelper>(sdks.AdNetwork());
+    object.AddComponent<Kelmora::Utils::AppsFlyerService>(sdks.Attribution());
+    auto& manager = object.AddComponent<Lumenrun::GameInitialManager>();
+    manager.SetSettingJson(Lumenrun::GameInitialManager::DeploymentSettingJson(context.Assets()));
+    manager.userPropertiesTracker = &sdks.Tracker();
+    manager.adsEnabled = setup.adsEnabled;
+}
+
+void RegisterScenes(Engine::Context& context, const SceneSetup& setup) {
+    EnsurePlayServices(context);
+    const auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
+    std::vector<std::shared_ptr<Lumenrun::ScenesMap>> maps;
+    if (settings) maps = {settings->UI1, settings->UI3};
+    Engine::SceneManager& scenes = context.Scenes();
+    auto registerOnce = [&scenes](const std::string& name, std::function<void(Engine::Context&)> build) {
+        if (!name.empty() && !scenes.IsRegistered(name)) scenes.Register(name, std::move(build));
+    };
+    registerOnce(StartSceneName, [setup](Engine::Context& ctx) { BuildStartScene(ctx, setup); });
+    registerOnce("MenuScene", BuildPlaceholderMenu);
+    for (const auto& map : maps) {
+        if (!map) continue;
+        registerOnce(map->StartScene, [setup](Engine::Context& ctx) { BuildStartScene(ctx, setup); });
+        registerOnce(map->MenuScene, BuildPlaceholderMenu);
+        const std::string shop = map->SkinSkopScene, tool = map->ContentToolScene;
+        registerOnce(shop, [shop](Engine::Context& ctx) { BuildPlaceholderScene(ctx, shop); });
+        registerOnce(tool, [tool](Engine::Context& ctx) { BuildPlaceholderScene(ctx, tool); });
+    }
+    RegisterPlayScene(context, setup.autoplay, setup.outcome);
+    registerOnce(DemoLaneSceneName, [](Engine::Context& ctx) {
+        ctx.CreateGameObject("DemoLaneScene");
+        Lumenrun::BuildDemoLane(ctx);
+    });
+}
+
+}  // namespace Glowdash::App

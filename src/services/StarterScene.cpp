@@ -1,0 +1,38 @@
+#include "services/StarterScene.hpp"
+
+#include <memory>
+
+#include "core/GameSettings.hpp"
+#include "core/InstanceBox.hpp"
+#include "platform/engine/Context.hpp"
+#include "platform/engine/Log.hpp"
+#include "platform/sdk/Localization.hpp"
+
+namespace Lumenrun {
+
+std::string StarterScene::ChooseLanguage(std::string_view systemLanguage, bool isForceEnglish) {
+    using Engine::Sdk::Localization;
+    std::string language(systemLanguage == Localization::kRussian ? Localization::kRussian
+                                                                  : Localization::kEnglish);
+    if (isForceEnglish) language = Localization::kEnglish;
+    return language;
+}
+
+StarterScene::StarterScene(Engine::Context& context, std::vector<std::function<void()>> initObjects)
+    : InitObjects(std::move(initObjects)) {
+    for (const auto& registration : InitObjects)
+        if (registration) registration();
+    auto localization = std::make_shared<Engine::Sdk::Localization>();
+    if (!localization->Load(context.Assets()))
+        Engine::Log::Warning("the localisation table \"Localization\" does not load");
+    const auto settings = Common::InstanceBox::Get<GameSettings>();
+    localization->SetLanguage(
+        ChooseLanguage(Engine::Sdk::Localization::SystemLanguage(), settings && settings->IsForceEnglish));
+    Common::InstanceBox::Add(localization);
+}
+
+void StarterScene::OnDestroy() {
+    Common::InstanceBox::Clear();
+}
+
+}  // namespace Lumenrun
