@@ -103,7 +103,9 @@ TEST(GameScreenshot, HeadlessSongFramesShowTheTilesAndTheBotsScore) {
             const int lo = std::min({Png::R(p), Png::G(p), Png::B(p)});
             return hi > 150 && hi - lo > 100;
         };
-        EXPECT_GT(frame.Count(380, 250, 900, 600, tile), 5000) << "tiles down the middle of the lane";
+        // Undressed views draw no tile pixels at all; how many a frame shows varies with where the
+        // lane is at frame N, which depends on when the song finished loading (3,600 to 6,000 seen).
+        EXPECT_GT(frame.Count(380, 250, 900, 600, tile), 1500) << "tiles down the middle of the lane";
         auto white = [](uint32_t p) { return Png::R(p) > 230 && Png::G(p) > 230 && Png::B(p) > 230; };
         if (c.score) {
             EXPECT_GT(frame.Count(540, 40, 740, 130, white), 500) << "the score's digits";
