@@ -10,17 +10,14 @@
 #include <memory>
 #include <stdexcept>
 
-#include <SDL.h>
+#include "app/DemoLane.hpp"
 #include "app/PlayScene.hpp"
 #include "core/Session.hpp"
-
-#include "app/DemoLane.hpp"
 #include "core/Tools.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/DataFolder.hpp"
 #include "platform/engine/FrameLoop.hpp"
 #include "platform/engine/Log.hpp"
-#include "platform/render/FrameRenderer.hpp"
 #include "platform/render/GameWindow.hpp"
 #include "platform/render/Offscreen.hpp"
 #include "save/DataSaver.hpp"
@@ -95,13 +92,7 @@ int RunAutoplay(Engine::Context& context, const AutoplayOutcome& outcome, std::o
 
 // Draws the current frame offscreen and writes it as a PNG; throws on failure.
 void SaveHeadlessScreenshot(Engine::Context& context, const std::string& file) {
-    const Engine::Screen& screen = context.GetScreen();
-    Engine::OffscreenTarget target(screen.Width(), screen.Height());
-    Engine::FrameRenderer frame;
-    frame.Render(context, target.Renderer(), screen.Width(), screen.Height());
-    SDL_RenderFlush(target.Renderer());
-    Engine::SaveRendererPng(target.Renderer(), screen.Width(), screen.Height(), file);
-    frame.ReleaseTextures();
+    Engine::SaveFramePng(context, file);
     Engine::Log::Info("Screenshot saved: " + file);
 }
 
@@ -172,10 +163,10 @@ void RegisterScenes(Engine::Context& context) {
 }
 
 int Run(const LaunchOptions& options) {
-    // Last of all, after the context and the window: SDL's own shutdown (D-Bus, drivers).
-    struct SdlShutdown {
-        ~SdlShutdown() { SDL_Quit(); }
-    } sdlShutdown;
+    // Last of all, after the context and the window: the media layer's own shutdown.
+    struct PlatformShutdown {
+        ~PlatformShutdown() { Engine::ShutdownPlatform(); }
+    } platformShutdown;
     Engine::ContextOptions engine;
     try {
         engine.dataFolder = Engine::ResolveDataFolder(options.dataDir);

@@ -7,7 +7,7 @@
 // - Without `--headless` the game opens its window (no display: an error, exit 1); with it, it
 //   runs without window or display.
 // - `--screenshot FILE` (needs `--frames N`) writes what frame N shows as a PNG: drawn offscreen
-//   with SDL's software renderer in headless runs, read from the window otherwise.
+//   with the software renderer in headless runs, read from the window otherwise.
 // - `--frames N` runs N frames and exits 0; without it the game runs until interrupted
 //   (SIGINT/SIGTERM) or until the game quits.
 // - `--frame-ms F` fixes every frame's duration to F milliseconds (default for headless runs:

@@ -1,7 +1,5 @@
 #include "app/PlayOverlay.hpp"
 
-#include <SDL.h>
-
 #include <string>
 
 #include "core/DataGameSession.hpp"
@@ -71,10 +69,10 @@ void PlayOverlay::HandleSignal(const Lumenrun::SignalGame& signal) {
 }
 
 void PlayOverlay::HandleSignal(const Engine::KeyPressedSignal& signal) {
-    if (signal.key == SDLK_ESCAPE) {
+    if (signal.key == Engine::Key::Escape) {
         Engine::Log::Info("Quit by the player");
         GetContext().Quit();
-    } else if (signal.key == SDLK_SPACE) {
+    } else if (signal.key == Engine::Key::Space) {
         Replay();
     }
 }

@@ -92,8 +92,8 @@ protected:
         events->Dispatch();
     }
     void PressSpace() {
-        Dispatch(Engine::InputEvent::Key(SDLK_SPACE, true));
-        Dispatch(Engine::InputEvent::Key(SDLK_SPACE, false));
+        Dispatch(Engine::InputEvent::Key(Engine::Key::Space, true));
+        Dispatch(Engine::InputEvent::Key(Engine::Key::Space, false));
     }
     void StepToResult() {
         for (int frame = 0; frame < 20000 && !ResultShown(); ++frame) context->Step();
@@ -199,7 +199,7 @@ TEST_F(PlayOverlayTest, ResultShowsTheRunAndPlaysTheSongAgain) {
         WaitLoaded();
         EXPECT_FALSE(context->QuitRequested());
     }
-    Dispatch(Engine::InputEvent::Key(SDLK_ESCAPE, true));
+    Dispatch(Engine::InputEvent::Key(Engine::Key::Escape, true));
     EXPECT_TRUE(context->QuitRequested());
 }
 
