@@ -2,10 +2,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "content/SkinPack.hpp"
 #include "core/Intent.hpp"
 #include "core/ScenesMap.hpp"
 
@@ -23,8 +21,6 @@ public:
     std::string LastKnownTrackName;
     int64_t LastKnownScore = 0;
     std::shared_ptr<Lumenrun::Intent> Intent;
-    // Nothing reads or writes it.
-    std::optional<Lumenrun::Skin> Skin;
     std::string AudioFilename;
     int32_t BPM = 0;
     bool AskForReviewCondition = false;

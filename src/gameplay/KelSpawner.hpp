@@ -34,8 +34,6 @@ public:
 
     static constexpr int32_t PoolCopies = 10;
 
-    // Not read.
-    Engine::Transform* PlatformsParent = nullptr;
     // Views of tiles (PLATFORM, MOVE and the real tile of a FAKE block), of decoys, orbs and hoops.
     std::shared_ptr<const Engine::Template> PlatformPrefab;
     std::shared_ptr<const Engine::Template> FakePlatformPrefab;
