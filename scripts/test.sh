@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Set up, configure, build and run the whole test suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Set up, check the style, configure, build and run the whole test suite under AddressSanitizer
+# and UndefinedBehaviorSanitizer, then the fuzz smoke runs. Tests run in parallel, one per core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+jobs=$(nproc)
+
+# Formatting and clang-tidy (scripts/check-style.sh says which files).
+bash scripts/check-style.sh
+
 cmake --preset asan >/dev/null
 cmake --build --preset asan
-ctest --preset asan "$@"
+ctest --preset asan -j "$jobs" "$@"
 
 # The decoders of outside data, fuzzed briefly (clang, libFuzzer).
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
-ctest --preset fuzz
+ctest --preset fuzz -j "$jobs"

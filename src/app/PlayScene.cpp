@@ -75,8 +75,9 @@ protected:
 
 // The track's view templates dressed with the lane's look (windowed runs).
 using Dress = void (Lumenrun::LaneLook::*)(Engine::GameObject&) const;
-std::shared_ptr<const Engine::Template> Dressed(std::shared_ptr<const Engine::Template> base,
-                                                std::shared_ptr<const Lumenrun::LaneLook> look, Dress dress) {
+std::shared_ptr<const Engine::Template> Dressed(const std::shared_ptr<const Engine::Template>& base,
+                                                const std::shared_ptr<const Lumenrun::LaneLook>& look,
+                                                Dress dress) {
     return std::make_shared<const Engine::Template>(base->Name(),
                                                     [base, look, dress](Engine::GameObject& root) {
                                                         base->Build(root);

@@ -33,7 +33,7 @@ struct Stack {
         Lumenrun::Session::Instance().SecondsBetweenInterstitialAds = 0.0;
     }
     ~Stack() { Lumenrun::Session::Instance().SecondsBetweenInterstitialAds = 30.0; }
-    Advertising::Action Note(std::string text) {
+    Advertising::Action Note(const std::string& text) {
         return [this, text] { answers.push_back(text); };
     }
 };

@@ -11,7 +11,7 @@
 
 namespace Engine {
 
-GameWindow::GameWindow(Context& context, WindowOptions options)
+GameWindow::GameWindow(Context& context, const WindowOptions& options)
     : context_(&context), events_(context), frame_(std::make_unique<FrameRenderer>()) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("no display for the game window: ") + SDL_GetError());

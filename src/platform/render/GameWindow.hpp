@@ -32,7 +32,7 @@ struct WindowOptions {
 class GameWindow : public FrameLoopHost {
 public:
     // Throws std::runtime_error when SDL cannot open a window (no display).
-    GameWindow(Context& context, WindowOptions options = {});
+    GameWindow(Context& context, const WindowOptions& options = {});
     ~GameWindow() override;
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;

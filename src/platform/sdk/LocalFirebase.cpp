@@ -325,7 +325,7 @@ void LocalFirebase::StartFetch(std::chrono::seconds cacheExpiration,
             info_.lastFetchStatus = script->status;
             info_.lastFetchFailureReason = script->reason;
             if (script->status == LastFetchStatus::Success) {
-                StoreFetched(std::move(script->values));
+                StoreFetched(script->values);
             } else if (script->reason == FetchFailureReason::Throttled) {
                 info_.throttledEndTime = std::chrono::system_clock::now() + std::chrono::hours(1);
             }
@@ -367,7 +367,7 @@ void LocalFirebase::FinishFetch(const std::string& error, const std::string& bod
                 if (!value.is_null() && !value.is_structured()) values[key] = ConfigText(value);
             std::lock_guard lock(mutex_);
             info_.lastFetchStatus = LastFetchStatus::Success;
-            StoreFetched(std::move(values));
+            StoreFetched(values);
             result = FetchTaskResult::Completed;
         }
     }
@@ -379,9 +379,9 @@ void LocalFirebase::FinishFetch(const std::string& error, const std::string& bod
     if (done) done(result);
 }
 
-void LocalFirebase::StoreFetched(std::map<std::string, std::string> values) {
+void LocalFirebase::StoreFetched(const std::map<std::string, std::string>& values) {
     fetched_.clear();
-    for (auto& [key, value] : values) fetched_[key] = std::move(value);
+    fetched_.insert(values.begin(), values.end());
     fetchedPending_ = true;
     info_.fetchTime = std::chrono::system_clock::now();
     lastSuccess_ = std::chrono::steady_clock::now();

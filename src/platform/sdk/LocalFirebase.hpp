@@ -109,7 +109,7 @@ private:
     void FinishFetch(const std::string& error, const std::string& body,
                      const std::function<void(FetchTaskResult)>& done);
     // Keeps a successful fetch's values until they are activated; call with the mutex held.
-    void StoreFetched(std::map<std::string, std::string> values);
+    void StoreFetched(const std::map<std::string, std::string>& values);
     void QueueMain(std::function<void()> action);
     void SpawnWorker(std::function<void()> work);
 
