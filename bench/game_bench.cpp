@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/PlayScene.hpp"
-#include "content/BackgroundSettings.hpp"
+#include "core/BackgroundSettings.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
 #include "gameplay/GameController.hpp"

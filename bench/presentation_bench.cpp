@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/audio/AudioClip.hpp"
-#include "platform/audio/AudioSource.hpp"
+#include "platform/engine/AudioSource.hpp"
+#include "platform/engine/ColorConversion.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
-#include "platform/render/ColorConversion.hpp"
 #include "platform/render/Mesh.hpp"
 #include "platform/render/MeshRenderer.hpp"
 #include "presentation/ColorController.hpp"

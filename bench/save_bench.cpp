@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "content/ContentPack.hpp"
+#include "core/ContentPack.hpp"
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 #include "save/DataSaveFormat.hpp"

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Set up, check the style, configure, build and run the whole test suite under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then the fuzz smoke runs. Tests run in parallel, one per core.
+# Check the include graph, set up, check the style, configure, build and run the whole test suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz smoke runs. Tests run in
+# parallel, one per core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The folders' include graph first: no cycles, no game code included by the engine layer.
+bash scripts/check-includes.sh
 bash scripts/setup.sh
 jobs=$(nproc)
 

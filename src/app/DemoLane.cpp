@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/ColorConversion.hpp"
 #include "platform/render/Camera.hpp"
-#include "platform/render/ColorConversion.hpp"
 #include "platform/render/Material.hpp"
 #include "platform/render/Mesh.hpp"
 #include "platform/render/MeshRenderer.hpp"

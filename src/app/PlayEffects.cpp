@@ -5,12 +5,12 @@
 #include <string>
 
 #include "app/LaneLook.hpp"
-#include "content/CatalogueAssets.hpp"
+#include "core/CatalogueAssets.hpp"
 #include "core/InstanceBox.hpp"
 #include "gameplay/SoundEngine.hpp"
+#include "platform/engine/ColorConversion.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
-#include "platform/render/ColorConversion.hpp"
 #include "platform/render/Material.hpp"
 #include "platform/render/ParticleSystem.hpp"
 #include "presentation/BackgroundThemes.hpp"

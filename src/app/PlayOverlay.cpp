@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/Widgets.hpp"
 #include "core/DataGameSession.hpp"
 #include "core/Tools.hpp"
 #include "gameplay/GameController.hpp"
@@ -22,25 +23,6 @@ constexpr int kSortingOrder = 10;  // over the input surface's canvas
 constexpr double kPerfectFadeSeconds = 0.45;
 const Engine::Color kGold{1.0f, 0.82f, 0.3f, 1.0f};
 const Engine::Color kUnlit{1.0f, 1.0f, 1.0f, 0.18f};
-
-RectTransform& Widget(Engine::Context& ctx, const char* name, Engine::Transform& parent,
-                      Engine::Vector2 anchor, Engine::Vector2 position, Engine::Vector2 size) {
-    auto& rect = ctx.CreateGameObject(name, &parent).AddComponent<RectTransform>();
-    rect.SetAnchors(anchor, anchor);
-    rect.AnchoredPosition = position;
-    rect.SizeDelta = size;
-    return rect;
-}
-
-Text& Label(Engine::Context& ctx, const char* name, Engine::Transform& parent, Engine::Vector2 anchor,
-            Engine::Vector2 position, Engine::Vector2 size, std::string content, int fontSize,
-            bool bold = false) {
-    auto& text = Widget(ctx, name, parent, anchor, position, size)
-                     .gameObject()
-                     .AddComponent<Text>(std::move(content), fontSize);
-    text.Bold = bold;
-    return text;
-}
 
 }  // namespace
 

@@ -12,7 +12,7 @@
 #include "app/PlayEffects.hpp"
 #include "app/PlayOverlay.hpp"
 #include "app/TrackViews.hpp"
-#include "content/CatalogueLoading.hpp"
+#include "core/CatalogueLoading.hpp"
 #include "core/DataGameSession.hpp"
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"

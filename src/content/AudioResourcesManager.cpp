@@ -2,17 +2,17 @@
 
 #include <utility>
 
-#include "content/ContentPack.hpp"
+#include "core/ContentPack.hpp"
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
-#include "platform/audio/AudioEngine.hpp"
+#include "core/Signals.hpp"
+#include "platform/engine/AudioEngine.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/net/WebRequest.hpp"
 #include "save/DataSave.hpp"
 #include "save/DataSaver.hpp"
-#include "services/AnalyticsHelper.hpp"
 
 namespace Lumenrun {
 
@@ -122,13 +122,14 @@ void AudioResourcesManager::GetAudioClip(Engine::Component& context, const std::
                 return;
             }
             const std::string trackName = track->Name;
-            GameTools::AnalyticsHelper::EventLoadTrackStart(engine.GetTime(), trackName, songId);
-            auto onError = [err = std::move(err), trackName, songId](const std::string& error) {
-                GameTools::AnalyticsHelper::EventLoadTrackFail(trackName, songId, error);
+            using Stage = SignalTrackDownload::Stage;
+            engine.Signals().Send(SignalTrackDownload{Stage::START, trackName, songId, {}});
+            auto onError = [err = std::move(err), trackName, songId, &engine](const std::string& error) {
+                engine.Signals().Send(SignalTrackDownload{Stage::FAIL, trackName, songId, error});
                 if (err) err(error);
             };
             auto onClip = [ok = std::move(ok), trackName, songId, &engine](const Engine::AudioClipPtr& clip) {
-                GameTools::AnalyticsHelper::EventLoadTrackSuccess(engine.GetTime(), trackName, songId);
+                engine.Signals().Send(SignalTrackDownload{Stage::SUCCESS, trackName, songId, {}});
                 if (ok) ok(clip);
             };
             context.StartRoutine(LoadAudioClip(engine, track->DirectUrl, std::move(onError),

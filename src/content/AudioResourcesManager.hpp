@@ -12,8 +12,9 @@
 //   returned (a crash never leaves a truncated file that later loads as cached); a failed one
 //   writes nothing. An identifier that is not a safe file name (`IsSafeSongId`) is downloaded
 //   every time and never cached.
-// - Downloads report "get_mp3_start", then "get_mp3_fail" before `err` or "get_mp3_success" before
-//   `ok` (AnalyticsHelper). Download addresses come from the catalogue, which may have been
+// - Downloads send `SignalTrackDownload` on the context's bus: START, then FAIL before `err` or
+//   SUCCESS before `ok` (reported as "get_mp3_start", "get_mp3_fail", "get_mp3_success" while a
+//   FirebaseManager lives). Download addresses come from the catalogue, which may have been
 //   fetched: they are refused unless http or https.
 // - A user track ("user...") is the file named by its save record, always loaded from the device.
 // - Main thread only.

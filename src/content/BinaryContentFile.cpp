@@ -288,8 +288,9 @@ private:
                 e.midiMetaEvent = type == 0x54   ? MidiMetaEvent::Smpte_Offset
                                   : type == 0x58 ? MidiMetaEvent::Time_Signature
                                                  : MidiMetaEvent::Key_Signature;
-                const auto data = Range(s + 3, len);
+                // Only the first k bytes are read; the rest may lie past the chunk (which ends it).
                 const std::size_t k = std::min<std::size_t>(len, 4);
+                const auto data = Range(s + 3, k);
                 for (std::size_t i = 0; i < k; ++i) e.Parameters[i] = data[i];
                 break;
             }
@@ -303,8 +304,7 @@ private:
             default:
                 break;
         }
-        // Every meta event must end inside its chunk, also those whose data is not read.
-        Range(s + 3, len);
+        // A length that points past the chunk ends the track after this event.
         return next;
     }
 

@@ -32,7 +32,9 @@ public:
 
 // A parsed content file (a Standard MIDI File with the departures content files rely on).
 // Bounded against hostile input: nothing is allocated beyond what the input bytes can fill, and
-// every event consumes at least one byte.
+// every event consumes at least one byte. Bytes an event reads must lie in its chunk; a meta event
+// whose skipped data (types 00, 54, 58, 59 past their first four bytes, and unknown types) runs
+// past the chunk is kept and ends the track.
 class BinaryContentFile {
 public:
     uint32_t BPM = 120;

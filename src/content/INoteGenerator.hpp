@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "content/Difficulty.hpp"
-#include "content/NoteData.hpp"
+#include "core/Difficulty.hpp"
+#include "core/NoteData.hpp"
 
 namespace Kelmora::Data {
 

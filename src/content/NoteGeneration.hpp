@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-#include "content/Difficulty.hpp"
 #include "content/GlobalKey.hpp"
-#include "content/NoteData.hpp"
+#include "core/Difficulty.hpp"
+#include "core/NoteData.hpp"
 
 namespace Kelmora::Data {
 

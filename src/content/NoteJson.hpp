@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "content/NoteData.hpp"
+#include "core/NoteData.hpp"
 
 namespace Kelmora::Data {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "content/CatalogueLoading.hpp"
-#include "content/ContentPack.hpp"
-#include "content/SkinPack.hpp"
+#include "core/CatalogueLoading.hpp"
 #include "core/Complexity.hpp"
+#include "core/ContentPack.hpp"
 #include "core/ScenesMap.hpp"
+#include "core/SkinPack.hpp"
 #include "platform/engine/AnimationCurve.hpp"
 
 namespace Lumenrun {

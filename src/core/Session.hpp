@@ -6,6 +6,7 @@
 
 #include "core/Intent.hpp"
 #include "core/ScenesMap.hpp"
+#include "core/SkinPack.hpp"
 
 namespace Lumenrun {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include <limits>
-#include "content/CatalogueAssets.hpp"
+#include "core/CatalogueAssets.hpp"
 
 namespace Lumenrun::SettingsAssets {
 

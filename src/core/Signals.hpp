@@ -149,6 +149,17 @@ struct SignalShowToast {
 // The player touched the screen for the first time: the run starts.
 struct SignalStartGame {};
 
+// A song's audio download from its address started, failed (Reason says why) or succeeded. The
+// audio resources manager sends it on its context's bus; the analytics reports it.
+struct SignalTrackDownload {
+    enum class Stage : int32_t { START = 0, FAIL = 1, SUCCESS = 2 };
+
+    Stage State = Stage::START;
+    std::string TrackName;
+    std::string SongId;
+    std::string Reason;
+};
+
 // The song's audio is loaded.
 struct SignalTrackLoaded {};
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace Common {
 
 float Tools::Percent(float value, float all) {
@@ -27,8 +29,10 @@ std::string Tools::GetFileName(std::string_view filePath) {
 
 bool Tools::IsTrackLoaded(std::string_view filepath) {
     if (filepath.empty()) return false;
+    const std::string path(filepath);
     std::error_code ec;
-    return std::filesystem::exists(std::filesystem::path(filepath), ec) && !ec;
+    // A link counts by what it points to; a folder is never a track.
+    return std::filesystem::is_regular_file(path, ec) && !ec && ::access(path.c_str(), R_OK) == 0;
 }
 
 std::string Tools::GetSongAuthorString(std::string_view name) {

@@ -52,7 +52,8 @@ public:
 
     // The part after the last "/", cut at its first ".".
     static std::string GetFileName(std::string_view filePath);
-    // False for an empty path, otherwise whether a file exists there.
+    // Whether a regular file (or a link to one) that this process may read is at the path;
+    // false for an empty path, a folder or anything else.
     static bool IsTrackLoaded(std::string_view filepath);
     // "A;B" gives "B\nA"; any other text gives the text followed by a line break.
     static std::string GetSongAuthorString(std::string_view name);

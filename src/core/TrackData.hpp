@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "content/NoteData.hpp"
-#include "content/Price.hpp"
 #include "core/Complexity.hpp"
+#include "core/NoteData.hpp"
+#include "core/Price.hpp"
 
 namespace Lumenrun {
 

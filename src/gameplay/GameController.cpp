@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "content/AudioResourcesManager.hpp"
-#include "content/CatalogueLoading.hpp"
+#include "core/CatalogueLoading.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
 #include "core/Tools.hpp"

@@ -20,7 +20,7 @@
 #include "core/ReceiverComponent.hpp"
 #include "core/Signals.hpp"
 #include "platform/engine/Math.hpp"
-#include "platform/input/PointerEvents.hpp"
+#include "platform/engine/PointerEvents.hpp"
 
 namespace Engine {
 class Transform;

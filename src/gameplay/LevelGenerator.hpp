@@ -5,10 +5,10 @@
 #include <set>
 #include <vector>
 
-#include "content/NoteData.hpp"
 #include "core/Complexity.hpp"
 #include "core/GameSettings.hpp"
 #include "core/LevelBlock.hpp"
+#include "core/NoteData.hpp"
 
 namespace GameTools {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "content/NoteData.hpp"
+#include "core/NoteData.hpp"
 
 namespace Engine {
 class Resources;

@@ -7,13 +7,13 @@
 
 #include "content/AudioResourcesManager.hpp"
 #include "core/GameSettings.hpp"
+#include "core/IEqualizer.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
 #include "core/Tools.hpp"
-#include "platform/audio/AudioSource.hpp"
+#include "platform/engine/AudioSource.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
-#include "presentation/IEqualizer.hpp"
 
 namespace Lumenrun {
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "content/BackgroundSettings.hpp"
+#include "core/BackgroundSettings.hpp"
 #include "platform/engine/GameObject.hpp"
 
 namespace Engine {

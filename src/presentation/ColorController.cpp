@@ -1,8 +1,8 @@
 #include "presentation/ColorController.hpp"
 
+#include "platform/engine/ColorConversion.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
-#include "platform/render/ColorConversion.hpp"
 
 namespace Lumenrun {
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <string>
 
+#include "core/IEqualizer.hpp"
 #include "core/InstanceBox.hpp"
 #include "gameplay/SoundEngine.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/render/ParticleSystem.hpp"
-#include "presentation/IEqualizer.hpp"
 
 namespace Lumenrun {
 

@@ -25,7 +25,7 @@
 #include <optional>
 #include <vector>
 
-#include "content/BackgroundSettings.hpp"
+#include "core/BackgroundSettings.hpp"
 #include "gameplay/FXSceneState.hpp"
 #include "platform/engine/GameObject.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/audio/AudioSource.hpp"
 #include "platform/audio/Spectrum.hpp"
+#include "platform/engine/AudioSource.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "core/IEqualizer.hpp"
 #include "platform/engine/Template.hpp"
-#include "presentation/IEqualizer.hpp"
 
 namespace Lumenrun {
 

@@ -16,11 +16,11 @@ int64_t DataSave::TotalScore() const {
 
 std::string DataSave::AddUserTrackSave(const std::string& filename, int32_t bpm) {
     size_t index = UserTracks.size();
+    std::string id = "user_" + std::to_string(index);
     UserTrackSave track;
-    track.SongId = "user_" + std::to_string(index);
+    track.SongId = id;
     track.BPM = bpm;
     track.AudioFilePath = filename;
-    std::string id = track.SongId;
     if (!UserTracks.Add(id, std::move(track))) {
         throw std::invalid_argument("An item with the same key has already been added. Key: " + id);
     }

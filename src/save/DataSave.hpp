@@ -12,7 +12,8 @@ namespace Lumenrun {
 
 // The saved result of one song.
 struct TrackSave {
-    std::string SongId;
+    // The map key for every record the game makes; a file may hold a null (none) or an empty one.
+    std::optional<std::string> SongId;
     int32_t StarsCount = 0;
     int64_t Score = 0;
 

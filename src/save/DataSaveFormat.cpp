@@ -119,7 +119,8 @@ std::shared_ptr<const ClassInfo> MakeClass(std::string name, int32_t library,
 }
 
 // Builds the graph the game's own classes make: one comparer shared by both dictionaries, each
-// record's SongId the same string as its key when they are equal, one empty string.
+// record's SongId the same string as its key when they are equal, one empty string; a null text
+// stays null.
 class GraphBuilder {
 public:
     Graph Build(const DataSave& save) {
@@ -254,7 +255,7 @@ private:
     }
 
     Value SongId(const TrackSave& track, const std::string& key, Value keyRef) {
-        return track.SongId == key ? keyRef : String(track.SongId);
+        return track.SongId == key ? keyRef : OptionalString(track.SongId);
     }
 
     Graph graph_;
@@ -388,7 +389,7 @@ private:
     template <typename Track>
     Track ReadTrack(const ClassObject& record) const {
         Track track;
-        track.SongId = OptionalString(record.Member("SongId")).value_or("");
+        track.SongId = OptionalString(record.Member("SongId"));
         track.StarsCount = Int32(record.Member("StarsCount"), 0);
         track.Score = Int64(record.Member("Score"), 0);
         if constexpr (std::is_same_v<Track, UserTrackSave>) {

@@ -15,7 +15,7 @@ Json OptionalText(const std::optional<std::string>& text) {
 
 Json TrackJson(const TrackSave& track) {
     Json j = Json::object();
-    j["SongId"] = track.SongId;
+    j["SongId"] = OptionalText(track.SongId);
     j["StarsCount"] = track.StarsCount;
     j["Score"] = track.Score;
     return j;
@@ -59,7 +59,7 @@ std::optional<std::string> OptionalText(const Json& object, const char* key, con
 template <typename Track>
 void ReadTrackBase(Track& track, const Json& j, const std::string& where) {
     if (!j.is_object()) Wrong(where, "an object");
-    track.SongId = OptionalText(j, "SongId", where).value_or("");
+    track.SongId = OptionalText(j, "SongId", where);
     track.StarsCount = Int32(j, "StarsCount", where);
     track.Score =
         Integer(j, "Score", where, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());

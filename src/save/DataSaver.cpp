@@ -1,12 +1,26 @@
 #include "save/DataSaver.hpp"
 
+#include <chrono>
+#include <ctime>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 
 namespace Lumenrun {
 namespace {
+
+constexpr int kMaxSetAsideTries = 1000;
+
+std::string UtcStamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
 
 std::unique_ptr<DataSaver>& Installed() {
     static std::unique_ptr<DataSaver> instance;
@@ -40,6 +54,32 @@ std::optional<std::vector<uint8_t>> DataSaver::ReadFile(const std::filesystem::p
     } catch (const Engine::FileError&) {
         return std::nullopt;  // missing or not readable: an empty save
     }
+}
+
+void DataSaver::SetAside(const std::filesystem::path& file, std::string_view reason) {
+    const std::string why(reason);
+    if (!Engine::FileSystem::FileExists(file)) return;  // only a regular file is moved
+    const std::string stamp = UtcStamp();
+    try {
+        for (int n = 1; n <= kMaxSetAsideTries; ++n) {
+            const std::filesystem::path target =
+                file.string() + ".unreadable-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+            if (!Engine::FileSystem::RenameNew(file, target)) continue;
+            Engine::Log::Warning("Unreadable save set aside as " + target.string() + ": " + why);
+            notice_ =
+                "Your saved progress could not be read. It was kept as " + target.filename().string() + ".";
+            return;
+        }
+        Engine::Log::Warning("Unreadable save " + file.string() +
+                             " not set aside (every name taken): " + why);
+    } catch (const Engine::FileError& e) {
+        Engine::Log::Warning("Unreadable save " + file.string() + " not set aside (" + e.what() +
+                             "): " + why);
+    }
+}
+
+std::optional<std::string> DataSaver::TakeNotice() {
+    return std::exchange(notice_, std::nullopt);
 }
 
 void DataSaver::WriteFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {

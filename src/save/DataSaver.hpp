@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,7 +30,10 @@ struct SavedClass<DataSave> {
 //
 // - Load answers the object this run last saved for the class (`cash`); before any save, the
 //   object read from the file (a new one on every call); a new empty object when the file is
-//   missing or cannot be read as that class.
+//   missing or empty or cannot be read as that class. A file that cannot be read is first moved
+//   aside to its name + ".unreadable-" + a UTC time stamp (YYYYMMDDThhmmssZ, then "-2", "-3", ...
+//   when taken; nothing is overwritten), with a warning naming it and why, and a notice for the
+//   player (`TakeNotice`), so the next save cannot destroy what is left of the progress.
 // - Save writes the file atomically (a temporary file flushed and renamed over the old one, so
 //   a crash or a full disk never loses the previous save), then remembers the object. A failed
 //   write raises to the caller and leaves `cash` as it was.
@@ -45,16 +49,22 @@ public:
     template <typename T>
     std::shared_ptr<T> Load(const std::string& path) {
         if (auto it = cash.find(typeid(T)); it != cash.end()) return std::static_pointer_cast<T>(it->second);
-        auto bytes = ReadFile(PathFor(path, SavedClass<T>::Name));
-        if (bytes) {
+        const std::filesystem::path file = PathFor(path, SavedClass<T>::Name);
+        auto bytes = ReadFile(file);
+        if (bytes && !bytes->empty()) {
             try {
                 return std::make_shared<T>(SavedClass<T>::Decode(*bytes));
-            } catch (const std::exception&) {
-                // Unreadable or of another class: start from an empty object; the file stays.
+            } catch (const std::exception& e) {
+                SetAside(file, e.what());  // unreadable or of another class: start from an empty object
             }
         }
         return std::make_shared<T>();
     }
+
+    // The text for the player's one toast about the save set aside last ("Your saved progress
+    // could not be read. It was kept as <file name>."); none afterwards, or when nothing was set
+    // aside in this run. The menu shows it when it starts.
+    std::optional<std::string> TakeNotice();
 
     template <typename T>
     void Save(const std::string& path, std::shared_ptr<T> data) {
@@ -67,9 +77,11 @@ private:
     std::filesystem::path PathFor(const std::string& path, std::string_view className) const;
     static std::optional<std::vector<uint8_t>> ReadFile(const std::filesystem::path& file);
     static void WriteFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
+    void SetAside(const std::filesystem::path& file, std::string_view reason);
 
     std::filesystem::path persistentDataPath_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> cash;
+    std::optional<std::string> notice_;
 };
 
 }  // namespace Lumenrun

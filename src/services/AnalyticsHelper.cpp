@@ -6,6 +6,8 @@
 #include <memory>
 #include <typeinfo>
 
+#include "core/Signals.hpp"
+#include "platform/engine/Context.hpp"
 #include "platform/engine/Time.hpp"
 #include "services/AnalyticsEvents.hpp"
 #include "services/FirebaseManager.hpp"
@@ -156,6 +158,24 @@ void AnalyticsHelper::EventLoadTrackSuccess(const Engine::Time& time, std::strin
                              {AnalyticsEvents::PARAM_SONG_ID, S(songId)},
                              {"response_time", responseTime},
                              {"retry_time", int64_t{0}}});
+}
+
+void AnalyticsHelper::ReportTrackDownloads(Engine::Component& owner) {
+    using Download = Lumenrun::SignalTrackDownload;
+    Engine::Context& context = owner.GetContext();
+    context.Signals().Subscribe<Download>(dynamic_cast<const void*>(&owner), [&context](const Download& d) {
+        switch (d.State) {
+            case Download::Stage::START:
+                EventLoadTrackStart(context.GetTime(), d.TrackName, d.SongId);
+                break;
+            case Download::Stage::FAIL:
+                EventLoadTrackFail(d.TrackName, d.SongId, d.Reason);
+                break;
+            case Download::Stage::SUCCESS:
+                EventLoadTrackSuccess(context.GetTime(), d.TrackName, d.SongId);
+                break;
+        }
+    });
 }
 
 void AnalyticsHelper::EventRewardedVideoPlacement(std::string_view placement, bool success) {

@@ -14,8 +14,9 @@
 #include "platform/sdk/AnalyticsValue.hpp"
 
 namespace Engine {
+class Component;
 class Time;
-}
+}  // namespace Engine
 
 namespace GameTools {
 
@@ -48,6 +49,9 @@ public:
     static void EventLoadTrackFail(std::string_view name, std::string_view songId, std::string_view reason);
     static void EventLoadTrackSuccess(const Engine::Time& time, std::string_view name,
                                       std::string_view songId);
+    // Reports the song downloads sent on `owner`'s context (SignalTrackDownload) as the three
+    // events above, for as long as `owner` lives.
+    static void ReportTrackDownloads(Engine::Component& owner);
     static void EventRewardedVideoPlacement(std::string_view placement, bool success);
     static void EventRewardedVideoPlacement(std::string_view placement, bool success, bool cooldown);
 

@@ -8,6 +8,7 @@
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 #include "services/AnalyticService.hpp"
+#include "services/AnalyticsHelper.hpp"
 #include "services/GameInitialManager.hpp"
 
 namespace Kelmora::Utils {
@@ -45,6 +46,7 @@ void FirebaseManager::Awake() {
     shared_->owner = this;
     shared_->sdk = &sdk_;
     shared_->mainThread = &GetContext().MainThread();
+    GameTools::AnalyticsHelper::ReportTrackDownloads(*this);
 }
 
 void FirebaseManager::OnEnable() {
@@ -89,10 +91,11 @@ void FirebaseManager::Init() {
 
 // On the SDK's thread.
 void FirebaseManager::OnDependencies(const std::shared_ptr<Shared>& shared, DependencyStatus status) {
-    shared->dependencyStatus.store(status);
+    // The status is published last, so whoever sees it also sees the log lines and set-up before it.
     if (status != DependencyStatus::Available) {
         Engine::Log::Error("Could not resolve all Firebase dependencies: " +
                            std::string(Engine::Sdk::DependencyStatusName(status)));
+        shared->dependencyStatus.store(status);
         return;
     }
     Engine::Log::Info("Kelmora InitializeFirebase");
@@ -109,6 +112,7 @@ void FirebaseManager::OnDependencies(const std::shared_ptr<Shared>& shared, Depe
         Fetch(shared);
         Development::Log("RemoteConfig configured and ready!");
     }
+    shared->dependencyStatus.store(status);
     shared->mainThread->QueueOnMainThread([shared] {
         if (shared->owner == nullptr) return;
         if (onCheckFirebaseDependencyFinish.Count() > 0) onCheckFirebaseDependencyFinish.Raise(true);

@@ -1,7 +1,8 @@
 // The remote-configuration and analytics service: starts the Firebase SDK (dependency check,
 // then analytics, cloud messaging and remote config), logs events under Firebase's name rule,
 // fetches and activates remote configuration and answers typed reads, handles push messages.
-// One instance (`Instance`), registered while it exists.
+// One instance (`Instance`), registered while it exists; while it lives it reports the song
+// downloads of its context (AnalyticsHelper::ReportTrackDownloads).
 //
 // Threads: the SDK answers the dependency check and the fetch on threads of its own; the work
 // done there only stores the status, switches modules on, starts the fetch and classifies its
@@ -45,6 +46,8 @@ public:
 
     void Init();
     bool IsFirebaseAnalyticInitSuccess() const { return shared_->analyticInitSuccess.load(); }
+    // The dependency check's answer once its log line and the SDK set-up it starts are done;
+    // `UnavailableOther` until then.
     Engine::Sdk::DependencyStatus GetDependencyStatus() const { return shared_->dependencyStatus.load(); }
 
     void LogEvent(std::string_view eventName);

@@ -2,21 +2,29 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/Log.hpp"
+
 namespace Lumenrun {
 
 namespace {
 
+// A member of another type keeps the field's default; the warning names the member, never its value.
+void WrongType(const char* name, const char* type) {
+    Engine::Log::Warning(std::string("Build setting ") + name + " is not a " + type +
+                         "; its default is used");
+}
+
 void Read(const nlohmann::json& json, const char* name, std::string& field) {
     const auto it = json.find(name);
     if (it == json.end() || it->is_null()) return;
-    if (!it->is_string()) throw std::runtime_error(std::string("Build setting ") + name + " is not a text");
+    if (!it->is_string()) return WrongType(name, "text");
     field = it->get<std::string>();
 }
 
 void Read(const nlohmann::json& json, const char* name, bool& field) {
     const auto it = json.find(name);
     if (it == json.end() || it->is_null()) return;
-    if (!it->is_boolean()) throw std::runtime_error(std::string("Build setting ") + name + " is not a bool");
+    if (!it->is_boolean()) return WrongType(name, "bool");
     field = it->get<bool>();
 }
 

@@ -20,11 +20,14 @@ struct InitialSettingData {
     bool enable_log_analytics = true;
     std::string ios_team_developer_id;
 
-    // The record of a JSON object: members named as the fields, absent ones keep the defaults,
-    // others are ignored. Empty text (or only blanks) and "null" give none. Text that is not JSON,
-    // JSON that is not an object, or a member of the wrong type throws std::runtime_error with
+    // The record of a JSON object: members named as the fields, absent or null ones keep the
+    // defaults, others are ignored. A member of the wrong type keeps its default too, with a
+    // warning naming the member (never its value). Empty text (or only blanks) and "null" give
+    // none. Text that is not JSON or JSON that is not an object throws std::runtime_error with
     // the reason (never the values).
     static std::optional<InitialSettingData> FromJson(std::string_view text);
+
+    bool operator==(const InitialSettingData&) const = default;
 };
 
 }  // namespace Lumenrun

@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/BackgroundPreview.hpp"
-#include "content/BackgroundSettings.hpp"
+#include "core/BackgroundSettings.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/render/Offscreen.hpp"
 #include "platform/render/SceneRenderer.hpp"
+#include "presentation/BackgroundPreview.hpp"
 #include "tool/Commands.hpp"
 
 namespace Glowdash::Tool {

@@ -2,8 +2,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "content/CatalogueLoading.hpp"
-#include "content/ContentPack.hpp"
+#include "core/CatalogueLoading.hpp"
+#include "core/ContentPack.hpp"
 #include "tool/Commands.hpp"
 #include "tool/ContentInput.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "content/CatalogueAssets.hpp"
+#include "core/CatalogueAssets.hpp"
 #include "platform/engine/Resources.hpp"
 #include "platform/render/MeshRenderer.hpp"
 #include "support/Headless.hpp"

@@ -13,8 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "content/CatalogueAssets.hpp"
+#include "core/CatalogueAssets.hpp"
 #include "core/GameSettings.hpp"
+#include "core/IEqualizer.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
 #include "gameplay/GameController.hpp"
@@ -22,14 +23,13 @@
 #include "gameplay/SoundEngine.hpp"
 #include "platform/audio/AudioDecoder.hpp"
 #include "platform/audio/AudioTestSignals.hpp"
+#include "platform/engine/ColorConversion.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Resources.hpp"
 #include "platform/input/EventSystem.hpp"
-#include "platform/render/ColorConversion.hpp"
 #include "platform/render/ParticleSystem.hpp"
 #include "presentation/ColorController.hpp"
 #include "presentation/FXController.hpp"
-#include "presentation/IEqualizer.hpp"
 #include "save/DataSaver.hpp"
 #include "support/TempFolder.hpp"
 #include "support/ToneSong.hpp"

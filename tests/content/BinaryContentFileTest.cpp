@@ -5,6 +5,8 @@
 #include "ContentFixtures.hpp"
 #include "MidiBytes.hpp"
 
+#include <optional>
+
 using namespace Kelmora::Synth::BinaryContent;
 using namespace MidiBytes;
 
@@ -159,11 +161,60 @@ TEST(BinaryContentFile, MalformedAndHostileFilesFailWithTheirMessage) {
         {"program change missing program", File({{0x00, 0xC0}}), kOutOfRange},
         {"meta without length", File({{0x00, 0xFF, 0x03}}), kOutOfRange},
         {"text past the chunk", File({{0x00, 0xFF, 0x03, 0x10, 'a', 'b'}}), kOutOfRange},
-        {"skipped meta past the chunk", File({{0x00, 0xFF, 0x00, 0x05, 0x00}}), kOutOfRange},
+        {"time signature data past the chunk", File({{0x00, 0xFF, 0x58, 0x04, 0x04, 0x02}}), kOutOfRange},
+        {"long key signature, 4 bytes not there", File({{0x00, 0xFF, 0x59, 0x09, 0x01, 0x00}}), kOutOfRange},
+        {"sequencer data past the chunk", File({{0x00, 0xFF, 0x7F, 0x05, 0x01}}), kOutOfRange},
+        {"cue point past the chunk", File({{0x00, 0xFF, 0x07, 0x03, 'c'}}), kOutOfRange},
         {"tempo with 2 data bytes", File({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1}}), kOutOfRange},
         {"system event without F7", File({{0x00, 0xF0, 0x01, 0x02, 0x03}}), kOutOfRange},
     };
     for (const auto& c : cases) EXPECT_EQ(LoadFailure(c.bytes), c.inner) << c.name;
+}
+
+TEST(BinaryContentFile, AMetaEventWhoseSkippedDataRunsPastTheChunkEndsTheTrack) {
+    // Events whose data is skipped (or read only in part) end the track where their length
+    // points past the chunk; the track keeps what came before and the event itself.
+    const struct {
+        const char* name;
+        Bytes last;
+        MidiMetaEvent type;
+        std::vector<uint8_t> parameters;
+    } cases[] = {
+        {"sequence number", {0x00, 0xFF, 0x00, 0x05, 0x00}, MidiMetaEvent::Sequence_Number, {}},
+        {"sequence number without data", {0x00, 0xFF, 0x00, 0x7F}, MidiMetaEvent::Sequence_Number, {}},
+        {"unknown type", {0x00, 0xFF, 0x60, 0x09, 0x01, 0x02}, MidiMetaEvent::None, {}},
+        {"smpte offset of 6 bytes, 4 there",
+         {0x00, 0xFF, 0x54, 0x06, 1, 2, 3, 4},
+         MidiMetaEvent::Smpte_Offset,
+         {1, 2, 3, 4}},
+        {"time signature of 8 bytes, 5 there",
+         {0x00, 0xFF, 0x58, 0x08, 4, 2, 24, 8, 9},
+         MidiMetaEvent::Time_Signature,
+         {4, 2, 24, 8}},
+        {"key signature of 5 bytes, 4 there",
+         {0x00, 0xFF, 0x59, 0x05, 0xFE, 0, 7, 7},
+         MidiMetaEvent::Key_Signature,
+         {0xFE, 0, 7, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes events = Join({On(0, 60), Off(120, 60), c.last});
+        std::optional<BinaryContentFile> file;
+        try {
+            file.emplace(File({events, Join({On(0, 62), EndOfTrack()})}));
+        } catch (const MidiLoadError& e) {
+            FAIL() << e.InnerMessage();
+        }
+        const auto& e = file->tracks.at(0).midiEvents;
+        ASSERT_EQ(e.size(), 3u);
+        EXPECT_EQ(e[0]->midiChannelEvent, MidiChannelEvent::Note_On);
+        EXPECT_EQ(e[1]->midiChannelEvent, MidiChannelEvent::Note_Off);
+        EXPECT_EQ(e[2]->midiMetaEvent, c.type);
+        EXPECT_EQ(e[2]->deltaTimeFromStart, 120u);
+        for (std::size_t i = 0; i < c.parameters.size(); ++i)
+            EXPECT_EQ(std::get<uint8_t>(e[2]->Parameters[i]), c.parameters[i]) << i;
+        EXPECT_EQ(file->tracks.at(1).midiEvents.size(), 2u);  // the next track is read as usual
+    }
 }
 
 TEST(BinaryContentFile, HeaderFormatsAndEmptyTrackList) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "content/ContentPack.hpp"
+#include "core/ContentPack.hpp"
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
 #include "platform/audio/AudioDecoder.hpp"

@@ -47,10 +47,27 @@ TEST(Tools, VectorHelpers) {
 }
 
 TEST(Tools, IsTrackLoaded) {
+    // A track is loaded when a readable file is there: a folder or a dangling link is not one.
     TestSupport::TempFolder dir;
-    const auto file = dir / "present.mp3";
-    std::ofstream(file) << "x";
-    EXPECT_TRUE(Tools::IsTrackLoaded(file.string()));
-    EXPECT_FALSE(Tools::IsTrackLoaded((dir / "absent.mp3").string()));
-    EXPECT_FALSE(Tools::IsTrackLoaded(""));
+    std::ofstream(dir / "present.mp3") << "x";
+    std::filesystem::create_directory(dir / "folder.mp3");
+    std::filesystem::create_symlink(dir / "present.mp3", dir / "link.mp3");
+    std::filesystem::create_symlink(dir / "folder.mp3", dir / "folder-link.mp3");
+    std::filesystem::create_symlink(dir / "gone.mp3", dir / "dangling.mp3");
+    const struct {
+        std::string path;
+        bool loaded;
+    } cases[] = {
+        {(dir / "present.mp3").string(), true},
+        {(dir / "link.mp3").string(), true},
+        {(dir / "folder.mp3").string(), false},
+        {(dir / "folder-link.mp3").string(), false},
+        {(dir / "dangling.mp3").string(), false},
+        {(dir / "absent.mp3").string(), false},
+        {dir.Path().string(), false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Tools::IsTrackLoaded(c.path), c.loaded) << c.path;
+    }
 }

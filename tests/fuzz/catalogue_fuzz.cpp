@@ -1,17 +1,16 @@
 // libFuzzer target: the catalogue CSV parser over arbitrary text. A catalogue that loads exports
-// and, without the export's final line break, loads again to the same songs.
+// and loads again to the same songs.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "content/ContentPack.hpp"
+#include "core/ContentPack.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view csv(reinterpret_cast<const char*>(data), size);
     try {
         Lumenrun::ContentPack pack = Lumenrun::ContentPack::LoadFromCSV(csv);
-        std::string exported = Lumenrun::ContentPack::ToCsvString(pack);
-        exported.pop_back();
+        const std::string exported = Lumenrun::ContentPack::ToCsvString(pack);
         Lumenrun::ContentPack again = Lumenrun::ContentPack::LoadFromCSV(exported);
         if (again.TrackPack.size() != pack.TrackPack.size()) std::abort();
         for (size_t i = 0; i < pack.TrackPack.size(); ++i) {

@@ -3,11 +3,11 @@
 #include <random>
 
 #include "content/SongAudioFixture.hpp"
+#include "core/IEqualizer.hpp"
 #include "core/Session.hpp"
 #include "gameplay/SoundEngine.hpp"
-#include "platform/audio/AudioSource.hpp"
+#include "platform/engine/AudioSource.hpp"
 #include "platform/engine/Log.hpp"
-#include "presentation/IEqualizer.hpp"
 
 namespace {
 

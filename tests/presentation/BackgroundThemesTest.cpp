@@ -7,13 +7,13 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "app/BackgroundPreview.hpp"
+#include "core/IEqualizer.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/render/Offscreen.hpp"
 #include "platform/render/ParticleSystem.hpp"
 #include "platform/render/SceneRenderer.hpp"
+#include "presentation/BackgroundPreview.hpp"
 #include "presentation/BackgroundThemes.hpp"
-#include "presentation/IEqualizer.hpp"
 #include "presentation/SpectrumEqualizer.hpp"
 #include "support/Headless.hpp"
 #include "support/RunTool.hpp"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/ColorConversion.hpp"
 #include "platform/engine/Log.hpp"
-#include "platform/render/ColorConversion.hpp"
 #include "presentation/ColorController.hpp"
 #include "presentation/PresentationFixture.hpp"
 

@@ -3,12 +3,12 @@
 #include <memory>
 #include <set>
 
+#include "core/IEqualizer.hpp"
 #include "core/InstanceBox.hpp"
 #include "gameplay/SoundEngine.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/render/ParticleSystem.hpp"
 #include "presentation/FXController.hpp"
-#include "presentation/IEqualizer.hpp"
 #include "presentation/PresentationFixture.hpp"
 
 using namespace Lumenrun;

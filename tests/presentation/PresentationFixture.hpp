@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/audio/AudioClip.hpp"
-#include "platform/audio/AudioSource.hpp"
+#include "platform/engine/AudioSource.hpp"
 #include "platform/engine/Context.hpp"
 #include "support/Headless.hpp"
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
@@ -19,6 +22,22 @@ const std::string kPath = "/game_data_v3";
 std::vector<uint8_t> Fixture(const std::string& name) {
     std::ifstream in(std::string(GLOWDASH_TEST_FIXTURES) + "/nrbf/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The files set aside beside the save: its name, ".unreadable-", a UTC time stamp, and a number
+// when that name was taken.
+std::vector<std::filesystem::path> SetAside(const std::filesystem::path& folder) {
+    static const std::regex name(R"(game_data_v3_DataSave\.unreadable-\d{8}T\d{6}Z(-\d+)?)");
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string file = entry.path().filename().string();
+        if (file.starts_with("game_data_v3_DataSave.")) {
+            EXPECT_TRUE(std::regex_match(file, name)) << file;
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 }  // namespace
@@ -76,7 +95,7 @@ TEST(DataSaver, LoadAndSaveShareTheSavedObject) {
     EXPECT_EQ(DataSaver(folder.Path()).Load<DataSave>(kPath)->Orbs, 20);  // and in the file
 }
 
-TEST(DataSaver, UnreadableFilesGiveAnEmptySave) {
+TEST(DataSaver, AnUnreadableFileIsSetAsideAndGivesAnEmptySave) {
     auto typical = Fixture("b_typical.bin");
     std::vector<uint8_t> wrongClass = Fixture("b_typical.bin");
     // "Lumenrun.DataSave" -> "Lumenrun.DataSafe": a valid graph of another class.
@@ -87,7 +106,6 @@ TEST(DataSaver, UnreadableFilesGiveAnEmptySave) {
     std::vector<uint8_t> flipped = typical;
     flipped[0x5d] = 0x63;  // the root's record type
     const std::pair<const char*, std::vector<uint8_t>> cases[] = {
-        {"empty", {}},
         {"truncated", std::vector<uint8_t>(typical.begin(), typical.begin() + typical.size() / 2)},
         {"no message end", std::vector<uint8_t>(typical.begin(), typical.end() - 1)},
         {"corrupt", flipped},
@@ -98,11 +116,62 @@ TEST(DataSaver, UnreadableFilesGiveAnEmptySave) {
         SCOPED_TRACE(name);
         TestSupport::TempFolder folder;
         Engine::FileSystem::WriteAtomic(folder / "game_data_v3_DataSave", bytes);
-        auto save = DataSaver(folder.Path()).Load<DataSave>(kPath);
-        EXPECT_EQ(*save, DataSave{});
-        EXPECT_TRUE(
-            Engine::FileSystem::FileExists(folder / "game_data_v3_DataSave"));  // left until saved over
+        Engine::LogCapture log(true);
+        DataSaver saver(folder.Path());
+        EXPECT_EQ(*saver.Load<DataSave>(kPath), DataSave{});
+
+        // The file now lies beside, under a name of its own, with its bytes.
+        EXPECT_FALSE(Engine::FileSystem::FileExists(folder / "game_data_v3_DataSave"));
+        const auto files = SetAside(folder.Path());
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(Engine::FileSystem::ReadBytes(files[0]), bytes);
+        const auto warnings = log.Texts(Engine::LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(files[0].string()), std::string::npos) << warnings[0];
+
+        // The player is told once.
+        const auto notice = saver.TakeNotice();
+        ASSERT_TRUE(notice);
+        EXPECT_NE(notice->find(files[0].filename().string()), std::string::npos) << *notice;
+        EXPECT_FALSE(saver.TakeNotice());
+
+        // Saving afterwards leaves the set-aside file alone.
+        auto save = std::make_shared<DataSave>();
+        save->Orbs = 7;
+        saver.Save(kPath, save);
+        EXPECT_EQ(Engine::FileSystem::ReadBytes(files[0]), bytes);
     }
+}
+
+TEST(DataSaver, MissingOrEmptyFilesGiveAnEmptySaveWithoutANotice) {
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty file" : "no file");
+        TestSupport::TempFolder folder;
+        if (empty) Engine::FileSystem::WriteAtomic(folder / "game_data_v3_DataSave", {});
+        Engine::LogCapture log(true);
+        DataSaver saver(folder.Path());
+        EXPECT_EQ(*saver.Load<DataSave>(kPath), DataSave{});
+        EXPECT_TRUE(SetAside(folder.Path()).empty());
+        EXPECT_EQ(log.Count(Engine::LogLevel::Warning), 0u);
+        EXPECT_FALSE(saver.TakeNotice());
+    }
+}
+
+TEST(DataSaver, ASetAsideFileIsNeverOverwritten) {
+    TestSupport::TempFolder folder;
+    DataSaver saver(folder.Path());
+    Engine::LogCapture log(true);
+    const std::vector<std::vector<uint8_t>> contents = {{'o', 'n', 'e'}, {'t', 'w', 'o'}, {'3'}};
+    for (const auto& bytes : contents) {
+        Engine::FileSystem::WriteAtomic(folder / "game_data_v3_DataSave", bytes);
+        saver.Load<DataSave>(kPath);
+    }
+    std::vector<std::vector<uint8_t>> kept;
+    for (const auto& file : SetAside(folder.Path())) kept.push_back(Engine::FileSystem::ReadBytes(file));
+    std::sort(kept.begin(), kept.end());
+    auto expected = contents;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected);
 }
 
 // Earlier builds wrote in place, leaving an older, longer file's tail behind the message end.

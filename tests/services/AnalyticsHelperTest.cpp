@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/Signals.hpp"
+#include "platform/engine/Context.hpp"
 #include "platform/engine/Preferences.hpp"
 #include "services/AnalyticsHelper.hpp"
 #include "services/FirebaseManager.hpp"
@@ -81,6 +83,27 @@ TEST(AnalyticsHelper, DownloadTimeIsMeasuredInGameTimeFromTheLastStart) {
     AnalyticsHelper::EventLoadTrackFail("A;B", "s1", "HTTP/1.1 404 Not Found");
     EXPECT_EQ(c.Last(),
               R"(get_mp3_fail {"song_name":"A;B","song_id":"s1","reason":"HTTP/1.1 404 Not Found"})");
+}
+
+TEST(AnalyticsHelper, SongDownloadSignalsAreReportedWhileTheFirebaseManagerLives) {
+    using Download = Lumenrun::SignalTrackDownload;
+    Catalogue c;
+    Engine::SignalBus& bus = c.h.engine->Signals();
+    bus.Send(Download{Download::Stage::START, "A;B", "s1", {}});
+    EXPECT_EQ(c.Last(), R"(get_mp3_start {"song_name":"A;B","song_id":"s1"})");
+    bus.Send(Download{Download::Stage::FAIL, "A;B", "s1", "timed out"});
+    EXPECT_EQ(c.Last(), R"(get_mp3_fail {"song_name":"A;B","song_id":"s1","reason":"timed out"})");
+    c.h.engine.Step(2);
+    bus.Send(Download{Download::Stage::SUCCESS, "A;B", "s1", {}});
+    EXPECT_EQ(c.Last(),
+              R"(get_mp3_success {"song_name":"A;B","song_id":"s1","response_time":0.5,"retry_time":0})");
+
+    const size_t reported = c.h.Analytics("firebase").size();
+    c.h.engine->Destroy(c.firebase.gameObject());
+    c.h.engine.Step(1);
+    EXPECT_EQ(bus.ReceiverCount<Download>(), 0u);
+    bus.Send(Download{Download::Stage::START, "A;B", "s2", {}});
+    EXPECT_EQ(c.h.Analytics("firebase").size(), reported);
 }
 
 TEST(AnalyticsHelper, ExceptionEventNamesTheType) {

@@ -71,8 +71,6 @@ TEST(BuildSettings, MissingEmptyOrMalformedSettingsAreAnErrorConfig) {
         {"null", false},
         {"[1, 2]", true},
         {"42", true},
-        {R"({"is_banner_active": "no"})", true},
-        {R"({"ironsrc_android_key": 12})", true},
         {R"({"ironsrc_android_key": "SECRET-KEY-1234)", true},
     };
     for (const auto& c : cases) {
@@ -86,6 +84,45 @@ TEST(BuildSettings, MissingEmptyOrMalformedSettingsAreAnErrorConfig) {
         m.manager.ShowLog("hello");
         EXPECT_FALSE(log.Contains(Engine::LogLevel::Warning, "GameInitialManager->"));
         EXPECT_EQ(log.Contains(Engine::LogLevel::Error, "Kel GameInitialManager Exception:"), c.logged);
+        for (const auto& line : log.Lines())
+            EXPECT_EQ(line.text.find("SECRET"), std::string::npos) << line.text;
+    }
+}
+
+TEST(BuildSettings, AMemberOfTheWrongTypeIsLoggedByNameAndTakesItsDefault) {
+    InitialSettingData bannerText;
+    bannerText.enable_appsflyer = false;
+    InitialSettingData keysNotText;
+    keysNotText.is_banner_active = false;
+    InitialSettingData objectAndNumber;
+    objectAndNumber.ironsrc_ios_key = "i";
+    const struct {
+        const char* json;
+        InitialSettingData expected;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {R"({"is_banner_active": "false", "enable_appsflyer": false})",
+         bannerText,
+         {"Build setting is_banner_active is not a bool; its default is used"}},
+        {R"({"ironsrc_android_key": 12, "appsflyer_dev_key": ["SECRET-A"], "is_banner_active": false})",
+         keysNotText,
+         {"Build setting ironsrc_android_key is not a text; its default is used",
+          "Build setting appsflyer_dev_key is not a text; its default is used"}},
+        {R"({"appsflyer_dev_key": {"k": "SECRET-B"}, "enable_log_analytics": 0, "ironsrc_ios_key": "i"})",
+         objectAndNumber,
+         {"Build setting appsflyer_dev_key is not a text; its default is used",
+          "Build setting enable_log_analytics is not a bool; its default is used"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        Manager m;
+        Engine::LogCapture log(true);
+        m.Read(c.json);
+        EXPECT_FALSE(m.manager.ErrorConfig());
+        ASSERT_NE(m.manager.InitSettingData(), nullptr);
+        EXPECT_EQ(*m.manager.InitSettingData(), c.expected);
+        EXPECT_EQ(log.Texts(Engine::LogLevel::Warning), c.warnings);
+        EXPECT_EQ(log.Count(Engine::LogLevel::Error), 0u);
         for (const auto& line : log.Lines())
             EXPECT_EQ(line.text.find("SECRET"), std::string::npos) << line.text;
     }

@@ -213,6 +213,35 @@ TEST(RemoteConfig, UnavailableDependenciesStartNothing) {
     EXPECT_EQ(r.h.sdks->Firebase().FetchCount(), 0);
 }
 
+TEST(RemoteConfig, DependencyStatusIsPublishedAfterItsLogLine) {
+    // A reader that sees the status must also find the check's log line.
+    const struct {
+        Engine::Sdk::DependencyStatus status;
+        std::string line;
+    } cases[] = {
+        {Engine::Sdk::DependencyStatus::UnavailableMissing,
+         "Could not resolve all Firebase dependencies: unavailable_missing"},
+        {Engine::Sdk::DependencyStatus::Available, "Kelmora InitializeFirebase"},
+    };
+    for (const auto& c : cases) {
+        Engine::LogCapture quiet(true);
+        Remote r;
+        std::atomic<bool> lineSeen{false};
+        std::atomic<Engine::Sdk::DependencyStatus> statusAtLine{c.status};
+        const auto sink = Engine::Log::AddSink([&](LogLevel, std::string_view text) {
+            if (text != c.line) return;
+            statusAtLine.store(r.firebase.GetDependencyStatus());
+            lineSeen.store(true);
+        });
+        r.h.sdks->Firebase().SetDependencyStatus(c.status);
+        r.firebase.Init();
+        r.h.StepUntil([&] { return r.firebase.GetDependencyStatus() == c.status; });
+        Engine::Log::RemoveSink(sink);
+        EXPECT_TRUE(lineSeen.load()) << c.line;
+        EXPECT_EQ(statusAtLine.load(), Engine::Sdk::DependencyStatus::UnavailableOther) << c.line;
+    }
+}
+
 TEST(RemoteConfig, NothingIsDeliveredForAManagerDestroyedMeanwhile) {
     Remote r;
     r.firebase.Init();

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "../support/RunTool.hpp"
 #include "platform/engine/FileSystem.hpp"
+#include "platform/engine/Log.hpp"
+#include "save/DataSaver.hpp"
 
 using TestSupport::RunTool;
 
@@ -36,6 +39,51 @@ TEST(SaveTool, DumpPrintsEachFixtureAsItsJsonAndWriteRebuildsTheFile) {
         EXPECT_EQ(Engine::FileSystem::ReadBytes(out),
                   Engine::FileSystem::ReadBytes(Fixture(std::string(name) + ".bin")));
     }
+}
+
+TEST(SaveTool, NullAndEmptyTextsStayApart) {
+    // The platform's serializer keeps a null text and an empty one apart in every text member.
+    TestSupport::TempFolder folder;
+    const auto json = nlohmann::ordered_json::parse(R"({"LastPlayedSongId": "", "SkinIndex": 0,
+        "PurchasedSkins": [], "Orbs": 0,
+        "UserTracks": {
+            "user_0": {"SongId": null, "StarsCount": 0, "Score": 0, "BPM": 90, "AudioFilePath": ""},
+            "user_1": {"SongId": "", "StarsCount": 0, "Score": 0, "BPM": 91, "AudioFilePath": null}},
+        "ContentTracks": {
+            "song_a": {"SongId": null, "StarsCount": 1, "Score": 5, "IsOpened": false, "FilePath": ""},
+            "song_b": {"SongId": "", "StarsCount": 2, "Score": 6, "IsOpened": true, "FilePath": null}}})");
+    const auto in = (folder / "in.json").string();
+    std::ofstream(in) << json.dump();
+    const auto out = (folder / "save").string();
+    auto write = RunTool({"save", "write", in, out});
+    ASSERT_EQ(write.exitCode, 0) << write.err;
+    auto dump = RunTool({"save", "dump", out});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_EQ(nlohmann::ordered_json::parse(dump.out), json);
+}
+
+TEST(SaveTool, DumpOfASetAsideSaveSaysWhyTheGameCouldNotReadIt) {
+    TestSupport::TempFolder folder;
+    auto bytes = Engine::FileSystem::ReadBytes(Fixture("b_typical.bin"));
+    bytes.resize(bytes.size() / 2);
+    Engine::FileSystem::WriteAtomic(folder / "game_data_v3_DataSave", bytes);
+    Engine::LogCapture log(true);
+    Lumenrun::DataSaver(folder.Path()).Load<Lumenrun::DataSave>("/game_data_v3");
+    const auto warnings = log.Texts(Engine::LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    std::filesystem::path setAside;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) setAside = entry.path();
+    ASSERT_NE(setAside.filename(), "game_data_v3_DataSave");
+
+    auto dump = RunTool({"save", "dump", setAside.string()});
+    EXPECT_EQ(dump.exitCode, 1);
+    const std::string said = " is not a readable save: ";
+    const auto at = dump.err.find(said);
+    ASSERT_NE(at, std::string::npos) << dump.err;
+    const std::string reason = dump.err.substr(at + said.size(), dump.err.size() - at - said.size() - 1);
+    EXPECT_FALSE(reason.empty());
+    // The game's warning gives the same reason.
+    EXPECT_TRUE(warnings[0].ends_with(": " + reason)) << warnings[0] << " / " << reason;
 }
 
 TEST(SaveTool, BadInputFailsWithOneLine) {

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "content/NoteData.hpp"
+#include "core/NoteData.hpp"
 
 namespace Lumenrun::Demo {
 

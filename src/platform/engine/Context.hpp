@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/audio/AudioEngine.hpp"
+#include "platform/engine/AudioEngine.hpp"
 #include "platform/engine/DoOnMainThread.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Physics.hpp"

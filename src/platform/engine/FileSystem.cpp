@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -116,6 +117,24 @@ void WriteAtomic(const fs::path& path, std::span<const uint8_t> bytes) {
 
 void WriteTextAtomic(const fs::path& path, std::string_view text) {
     WriteAtomic(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+bool RenameNew(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return false;
+        if (errno != EINVAL && errno != ENOSYS) ThrowForErrno(errno, "cannot rename", from);
+        // A file system without the no-replace rename: a hard link cannot replace either.
+        if (::link(from.c_str(), to.c_str()) != 0) {
+            if (errno == EEXIST) return false;
+            ThrowForErrno(errno, "cannot rename", from);
+        }
+        if (::unlink(from.c_str()) != 0) ThrowForErrno(errno, "cannot rename", from);
+    }
+    fs::path folder = to.parent_path();
+    if (folder.empty()) folder = ".";
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) ::fsync(dir.Get());
+    return true;
 }
 
 bool Delete(const fs::path& path) {

@@ -54,6 +54,10 @@ std::string ReadText(const std::filesystem::path& path);
 void WriteAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 void WriteTextAtomic(const std::filesystem::path& path, std::string_view text);
 
+// Renames `from` to `to` unless something is at `to` already (false then; nothing changes), and
+// flushes the folder. Other failures throw.
+bool RenameNew(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Removes a file; false when there was none.
 bool Delete(const std::filesystem::path& path);
 

@@ -24,8 +24,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/engine/PointerEvents.hpp"
 #include "platform/input/Keys.hpp"
-#include "platform/input/PointerEvents.hpp"
 
 union SDL_Event;
 

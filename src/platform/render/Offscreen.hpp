@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/render/ColorConversion.hpp"
+#include "platform/engine/ColorConversion.hpp"
 
 struct SDL_Renderer;
 struct SDL_Surface;

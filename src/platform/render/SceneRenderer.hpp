@@ -14,8 +14,8 @@
 
 #include <SDL.h>
 
+#include "platform/engine/ColorConversion.hpp"
 #include "platform/engine/Math.hpp"
-#include "platform/render/ColorConversion.hpp"
 #include "platform/render/Material.hpp"
 
 namespace Engine {

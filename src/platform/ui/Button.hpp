@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/engine/GameObject.hpp"
-#include "platform/input/PointerEvents.hpp"
+#include "platform/engine/PointerEvents.hpp"
 #include "platform/ui/Graphic.hpp"
 
 namespace Engine::UI {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/engine/GameObject.hpp"
-#include "platform/input/PointerEvents.hpp"
+#include "platform/engine/PointerEvents.hpp"
 #include "platform/ui/RectTransform.hpp"
 
 namespace Engine::UI {

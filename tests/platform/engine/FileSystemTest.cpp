@@ -48,6 +48,38 @@ TEST(FileSystem, FailedAtomicWriteKeepsOldFile) {
     EXPECT_EQ(Names(FileSystem::ListFiles(dir.Path())), std::vector<std::string>{"keep"});
 }
 
+TEST(FileSystem, RenameNewNeverReplaces) {
+    const struct {
+        const char* name;
+        void (*makeTarget)(const fs::path&);
+        bool renamed;
+        const char* toText;  // what "to" holds afterwards when it is a file
+    } cases[] = {
+        {"nothing there", [](const fs::path&) {}, true, "moved"},
+        {"a file there", [](const fs::path& t) { FileSystem::WriteTextAtomic(t, "kept"); }, false, "kept"},
+        {"a folder there", [](const fs::path& t) { fs::create_directory(t); }, false, nullptr},
+        {"a dangling link there", [](const fs::path& t) { fs::create_symlink(t.string() + "-gone", t); },
+         false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        FileSystem::WriteTextAtomic(dir / "from", "moved");
+        c.makeTarget(dir / "to");
+        EXPECT_EQ(FileSystem::RenameNew(dir / "from", dir / "to"), c.renamed);
+        EXPECT_EQ(FileSystem::FileExists(dir / "from"), !c.renamed);
+        if (!c.renamed) {
+            EXPECT_EQ(FileSystem::ReadText(dir / "from"), "moved");
+        }
+        ASSERT_EQ(FileSystem::FileExists(dir / "to"), c.toText != nullptr);
+        if (c.toText != nullptr) {
+            EXPECT_EQ(FileSystem::ReadText(dir / "to"), c.toText);
+        }
+    }
+    TempFolder dir;
+    EXPECT_THROW(FileSystem::RenameNew(dir / "absent", dir / "to"), FileNotFound);
+}
+
 TEST(FileSystem, ErrorsAreDistinct) {
     TempFolder dir;
     EXPECT_THROW(FileSystem::ReadBytes(dir / "absent"), FileNotFound);

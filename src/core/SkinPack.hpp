@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "content/Price.hpp"
+#include "core/Price.hpp"
 
 namespace Lumenrun {
 

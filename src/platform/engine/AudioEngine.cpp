@@ -1,4 +1,4 @@
-#include "platform/audio/AudioEngine.hpp"
+#include "platform/engine/AudioEngine.hpp"
 
 #include <stdexcept>
 

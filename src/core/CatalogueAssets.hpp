@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "content/BackgroundSettings.hpp"
-#include "content/ContentCavers.hpp"
-#include "content/SkinPack.hpp"
+#include "core/BackgroundSettings.hpp"
+#include "core/ContentCavers.hpp"
 #include "core/SettingsAssets.hpp"
+#include "core/SkinPack.hpp"
 
 // The catalogue's settings assets as JSON under "settings/" (see SettingsAssets):
 //   SkinPack           {"skins": [{"Name", "Icon", "Prefab", "Price": {"PriceType", "Value"}}]}

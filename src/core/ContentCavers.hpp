@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "content/CatalogueLoading.hpp"
-#include "content/ContentPack.hpp"
+#include "core/CatalogueLoading.hpp"
+#include "core/ContentPack.hpp"
 #include "core/InstanceBox.hpp"
 
 namespace Lumenrun {

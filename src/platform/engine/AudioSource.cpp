@@ -1,4 +1,4 @@
-#include "platform/audio/AudioSource.hpp"
+#include "platform/engine/AudioSource.hpp"
 
 #include <stdexcept>
 

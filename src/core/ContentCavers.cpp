@@ -1,4 +1,4 @@
-#include "content/ContentCavers.hpp"
+#include "core/ContentCavers.hpp"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "content/Difficulty.hpp"
+#include "core/Difficulty.hpp"
 
 #include <array>
 

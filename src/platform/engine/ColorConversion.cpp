@@ -1,4 +1,4 @@
-#include "platform/render/ColorConversion.hpp"
+#include "platform/engine/ColorConversion.hpp"
 
 #include <algorithm>
 #include <cmath>

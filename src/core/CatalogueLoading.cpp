@@ -1,4 +1,4 @@
-#include "content/CatalogueLoading.hpp"
+#include "core/CatalogueLoading.hpp"
 
 #include "core/Session.hpp"
 #include "platform/engine/Context.hpp"

@@ -4,7 +4,7 @@
 // Step the context a few seconds for the particles and bars to fill, then render its main camera.
 #pragma once
 
-#include "content/BackgroundSettings.hpp"
+#include "core/BackgroundSettings.hpp"
 
 namespace Engine {
 class Context;

@@ -1,4 +1,4 @@
-#include "content/NoteData.hpp"
+#include "core/NoteData.hpp"
 
 namespace Kelmora::Data {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "content/ContentPack.hpp"
+#include "core/ContentPack.hpp"
 
 namespace Engine {
 class Context;

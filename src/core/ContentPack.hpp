@@ -29,7 +29,8 @@ public:
 
     std::vector<TrackData> TrackPack;
 
-    // One song per line after the header line. Throws CatalogueError.
+    // One song per line after the header line; empty lines at the very end (a final line break)
+    // are ignored, any other line that is not a song fails. Throws CatalogueError.
     static ContentPack LoadFromCSV(std::string_view csv);
     // The header and one line per song, every value between double quotes (a quote inside a
     // value doubled, an empty value written as nothing), each line ended by a line feed.

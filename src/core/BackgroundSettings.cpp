@@ -1,4 +1,4 @@
-#include "content/BackgroundSettings.hpp"
+#include "core/BackgroundSettings.hpp"
 
 #include <array>
 #include <string>

@@ -1,4 +1,4 @@
-#include "content/CatalogueAssets.hpp"
+#include "core/CatalogueAssets.hpp"
 
 #include <limits>
 

@@ -1,13 +1,13 @@
-#include "content/ContentPack.hpp"
+#include "core/ContentPack.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "content/BackgroundSettings.hpp"
-#include "content/ContentCavers.hpp"
-#include "content/CsvLine.hpp"
+#include "core/BackgroundSettings.hpp"
+#include "core/ContentCavers.hpp"
+#include "core/CsvLine.hpp"
 #include "save/DataSave.hpp"
 
 using namespace Lumenrun;
@@ -101,8 +101,10 @@ TEST(ContentPack, PriceTypes) {
 
 TEST(ContentPack, RowsThatDoNotParseFailTheLoad) {
     const std::pair<const char*, std::string> cases[] = {
-        {"final line break", kHeader + "\n" + Row("a") + "\n"},
         {"empty line", kHeader + "\n" + Row("a") + "\n\n" + Row("b")},
+        {"empty first row", kHeader + "\n\n" + Row("a")},
+        {"blank last line", kHeader + "\n" + Row("a") + "\n \n"},
+        {"carriage return as the last line", kHeader + "\n" + Row("a") + "\n\r"},
         {"twelve fields", kHeader + "\nn,1,False,False,id,120,,SCORE,0,,m,320"},
         {"index not a number", kHeader + "\nn,one,False,False,id,120,,SCORE,0,,m,320,50"},
         {"bpm beyond 32 bits", kHeader + "\nn,1,False,False,id,2147483648,,SCORE,0,,m,320,50"},
@@ -117,14 +119,33 @@ TEST(ContentPack, RowsThatDoNotParseFailTheLoad) {
     EXPECT_EQ(Load({"n,-2147483648,False,False,id,120,,SCORE,0,,m,320,50"}).TrackPack[0].Index, INT32_MIN);
 }
 
-TEST(ContentPack, ExportReadsBackOnceTheFinalLineBreakIsGone) {
+TEST(ContentPack, EmptyLinesAtTheEndAreIgnored) {
+    const struct {
+        const char* name;
+        std::string csv;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {"final line break", kHeader + "\n" + Row("a") + "\n" + Row("b") + "\n", {"a", "b"}},
+        {"several line breaks", kHeader + "\n" + Row("a") + "\n\n\n", {"a"}},
+        {"CR LF line ends", kHeader + "\r\n" + Row("a") + "\r\n" + Row("b") + "\r\n", {"a", "b"}},
+        {"header and line break", kHeader + "\n", {}},
+        {"header and empty lines", kHeader + "\n\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> ids;
+        for (const auto& t : ContentPack::LoadFromCSV(c.csv).TrackPack) ids.push_back(t.SongId);
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+TEST(ContentPack, ExportReadsBack) {
     ContentPack pack =
         Load({Row("a", "ORBS", "200", "4"), "\"Quote \"\"Q\"\"\",2,True,False,b,90,,ADS,1,,m,1,2"});
-    std::string csv = ContentPack::ToCsvString(pack);
+    const std::string csv = ContentPack::ToCsvString(pack);
     EXPECT_TRUE(csv.starts_with(std::string(ContentPack::kCsvHeader) + "\n"));
     EXPECT_NE(csv.find("\"a\",\"120\",\"http://x/a.mp3\",\"ORBS\",\"200\""), std::string::npos);
-    ASSERT_EQ(csv.back(), '\n');
-    csv.pop_back();
+    EXPECT_EQ(csv.back(), '\n');
     ContentPack again = ContentPack::LoadFromCSV(csv);
     ASSERT_EQ(again.TrackPack.size(), 2u);
     EXPECT_EQ(again.TrackPack[1].Name, "Quote \"Q\"");

@@ -1,10 +1,10 @@
-#include "content/ContentPack.hpp"
+#include "core/ContentPack.hpp"
 
 #include <cctype>
 #include <charconv>
 #include <limits>
 
-#include "content/CsvLine.hpp"
+#include "core/CsvLine.hpp"
 #include "save/DataSave.hpp"
 
 namespace Lumenrun {
@@ -125,6 +125,8 @@ void AppendQuoted(std::string& out, std::string_view value) {
 
 ContentPack ContentPack::LoadFromCSV(std::string_view csv) {
     ContentPack pack;
+    // Empty lines at the end (a final line break) hold no song; every other line must be one.
+    while (!csv.empty() && csv.back() == '\n') csv.remove_suffix(1);
     size_t lineStart = csv.find('\n');
     if (lineStart == std::string_view::npos) return pack;  // the header alone
     ++lineStart;

@@ -1,4 +1,4 @@
-#include "content/Price.hpp"
+#include "core/Price.hpp"
 
 namespace Lumenrun {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/render/ColorConversion.hpp"
+#include "platform/engine/ColorConversion.hpp"
 
 using namespace Engine;
 

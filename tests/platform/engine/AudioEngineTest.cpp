@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "AudioTestSignals.hpp"
-#include "platform/audio/AudioEngine.hpp"
 #include "platform/audio/AudioPlayer.hpp"
-#include "platform/audio/AudioSource.hpp"
+#include "platform/audio/AudioTestSignals.hpp"
+#include "platform/engine/AudioEngine.hpp"
+#include "platform/engine/AudioSource.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/Resources.hpp"
 #include "support/Headless.hpp"

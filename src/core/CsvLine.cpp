@@ -1,4 +1,4 @@
-#include "content/CsvLine.hpp"
+#include "core/CsvLine.hpp"
 
 namespace GameTools {
 namespace {

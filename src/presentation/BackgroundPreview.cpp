@@ -1,11 +1,12 @@
-#include "app/BackgroundPreview.hpp"
+#include "presentation/BackgroundPreview.hpp"
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "core/IEqualizer.hpp"
 #include "platform/audio/AudioClip.hpp"
-#include "platform/audio/AudioSource.hpp"
+#include "platform/engine/AudioSource.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/Material.hpp"
@@ -13,7 +14,6 @@
 #include "platform/render/MeshRenderer.hpp"
 #include "presentation/BackgroundThemes.hpp"
 #include "presentation/FXController.hpp"
-#include "presentation/IEqualizer.hpp"
 
 namespace Lumenrun {
 

@@ -1,10 +1,10 @@
-#include "content/CatalogueLoading.hpp"
+#include "core/CatalogueLoading.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "content/ContentCavers.hpp"
+#include "core/ContentCavers.hpp"
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
@@ -60,7 +60,7 @@ TEST(GetContent, TakesTheFetchedFileOnlyWithAnAddressAndTheFile) {
     }
     {
         Fixture f;
-        f.WriteFetched(kFetched);
+        f.WriteFetched(kFetched + "\n");  // as servers and editors save it
         Engine::LogCapture log(true);
         EXPECT_EQ(f.settings.GetContent(false, f.Source("http://x")).TrackPack[0].SongId, "fetched_a");
         EXPECT_TRUE(log.Contains(Engine::LogLevel::Info, "load track list from server"));
@@ -72,7 +72,7 @@ TEST(GetContent, TakesTheFetchedFileOnlyWithAnAddressAndTheFile) {
 
 TEST(GetContent, AFetchedCatalogueThatDoesNotParseFallsBackToTheBuiltInOne) {
     Fixture f;
-    f.WriteFetched(kFetched + "\n");  // a final line break fails the load
+    f.WriteFetched(kFetched + "\n \n");  // a line of a blank fails the load
     Engine::LogCapture log(true);
     EXPECT_EQ(f.settings.GetContent(false, f.Source("http://x")).TrackPack.size(), 3u);
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "fetched track list failed to load"));
@@ -81,7 +81,7 @@ TEST(GetContent, AFetchedCatalogueThatDoesNotParseFallsBackToTheBuiltInOne) {
 
 TEST(GetContent, ABuiltInCatalogueThatDoesNotParseStoresNothing) {
     Fixture f;
-    f.resources["Content"] = kBuiltIn + "\n";
+    f.resources["Content"] = kBuiltIn + "\n\n" + kFetched;  // an empty line inside
     EXPECT_THROW(f.settings.GetContent(false, f.Source("")), CatalogueError);
     EXPECT_EQ(f.settings.Content, nullptr);
     f.resources["Content"] = kBuiltIn;  // the next call tries again
