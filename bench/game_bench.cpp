@@ -62,18 +62,17 @@ public:
                "PriceValue, 9 MainThemClip.name, 10 MapCSV.name, 11 StartH, 12 EndH\n"
             << "\"Long;Bench\",1,False,False,long,120,,SCORE,0,long,long,320,50";
 
-        Common::InstanceBox::Clear();
-        auto backgrounds = std::make_shared<Lumenrun::BackgroundSettings>();
-        backgrounds->Backgrounds.push_back({0, theme});
-        Common::InstanceBox::Add(backgrounds);
-        Lumenrun::DataSaver::Install(root_ / "data");
-        Lumenrun::Session::Instance().AdditionalLoopCount = -1;
         Engine::ContextOptions options;
         options.dataFolder = root_ / "data";
         options.assetsRoot = assets;
         options.fixedFrameSeconds = 1.0 / 60.0;
         options.seed = 1;
         context_ = std::make_unique<Engine::Context>(options);
+        auto backgrounds = std::make_shared<Lumenrun::BackgroundSettings>();
+        backgrounds->Backgrounds.push_back({0, theme});
+        Common::InstanceBox::Add(backgrounds);
+        Lumenrun::DataSaver::Install(root_ / "data");
+        Lumenrun::Session::Instance().AdditionalLoopCount = -1;
         Glowdash::App::RegisterPlayScene(*context_, Glowdash::App::AutoplayOptions{}, &outcome_);
         Lumenrun::Session::Instance().SelectedSongId = "long";
         context_->LoadScene(Glowdash::App::PlaySceneName());
@@ -89,7 +88,6 @@ public:
     }
     ~PlayBench() {
         context_.reset();
-        Common::InstanceBox::Clear();
         std::error_code ec;
         fs::remove_all(root_, ec);
     }

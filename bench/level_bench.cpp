@@ -9,6 +9,7 @@
 #include "gameplay/LevelGenerator.hpp"
 #include "gameplay/MapReader.hpp"
 #include "platform/engine/Resources.hpp"
+#include "support/Headless.hpp"
 
 namespace {
 
@@ -40,6 +41,7 @@ void BM_ReadMapAndGenerateLevel(benchmark::State& state) {
     const std::string map = ThreeMinuteMap();
     const auto settings = BuiltInSettings();
     const float speed = settings->PlatformStep * 120.0f / 60.0f;
+    const TestSupport::HeadlessEngine engine;  // the generator draws from its context's
     Common::Tools::SeedRandom(1);
     for (auto _ : state) {
         const Kelmora::Data::NoteList notes = GameTools::MapReader::ReadMap(map);

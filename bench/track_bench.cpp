@@ -35,7 +35,11 @@ public:
         : folder_(std::filesystem::temp_directory_path() /
                   ("glowdash-track-bench-" + std::to_string(::getpid()))) {
         Engine::Log::SetConsoleEnabled(false);
-        Common::InstanceBox::Clear();
+        Engine::ContextOptions options;
+        options.dataFolder = folder_;
+        options.fixedFrameSeconds = kFrameSeconds;
+        options.seed = 1;
+        context_ = std::make_unique<Engine::Context>(options);
         const Engine::Resources resources(Engine::Resources::DefaultRoot());
         settings_ = Lumenrun::SettingsAssets::LoadGameSettings(
             [&](const std::string& path) { return resources.LoadText(path); });
@@ -46,11 +50,6 @@ public:
         Lumenrun::Session::Instance().CurrentPitch = 1.0f;
         Common::Tools::SeedRandom(1);
 
-        Engine::ContextOptions options;
-        options.dataFolder = folder_;
-        options.fixedFrameSeconds = kFrameSeconds;
-        options.seed = 1;
-        context_ = std::make_unique<Engine::Context>(options);
         auto* point = &Lumenrun::TrackViews::CreateTrackPoint(*context_);
         Engine::Template tmpl("Spawner", [&](Engine::GameObject& root) {
             spawner_ = &root.AddComponent<Lumenrun::KelSpawner>();
@@ -75,7 +74,6 @@ public:
     }
     ~TrackScene() {
         context_.reset();
-        Common::InstanceBox::Clear();
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }

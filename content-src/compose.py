@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Composes the built-in demo songs as Standard MIDI Files (format 1, 480 ticks per quarter).
+"""Composes the built-in demo songs as Standard MIDI Files (format 1, 480 ticks per quarter), and
+the game's short sounds (sounds/*.mid: the orb bell), which the build renders the same way.
 
 Each song: a tempo track, then lead (channel 1), bass (2), chords (3), arpeggio (4), drums (10)
 and two chart tracks the synthesizer does not play: tiles on channel 16 (note 120) and pick-ups
@@ -7,7 +8,7 @@ on channel 15 (note 121 an orb, 122 a hoop). The note generator reads the chart 
 difficulty whose band is 120..124, so a chart note's lane is its pick-up kind.
 
 Deterministic: the same script writes the same bytes. Run from anywhere:
-    python3 content-src/compose.py            # writes content-src/*.mid
+    python3 content-src/compose.py            # writes content-src/*.mid and sounds/*.mid
 """
 
 import os
@@ -415,11 +416,26 @@ def compose(song, folder):
     return bars * 4 * 60 / song["bpm"]
 
 
+BELL_PROGRAM = 83
+
+
+def compose_bell(folder):
+    """The orb bell: a high fifth struck as a quick two-note chime (E6, then B6 a 32nd later); at
+    200 BPM the synthesizer's echo repeats it a dotted eighth (0.23 s) later, softer."""
+    bell = Track("Bell", 0, BELL_PROGRAM)
+    bell.note(0, S16 * 2, 88, 110)
+    bell.note(S16 // 2, S16 * 2, 95, 96)
+    os.makedirs(folder, exist_ok=True)
+    write_midi(os.path.join(folder, "orb_bell.mid"), 200, [bell])
+
+
 def main():
     folder = os.path.dirname(os.path.abspath(__file__))
     for song in SONGS:
         seconds = compose(song, folder)
         print(f"{song['id']}: {song['bpm']} BPM, {seconds:.1f} s")
+    compose_bell(os.path.join(folder, "sounds"))
+    print("sounds/orb_bell")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,10 @@
 // The look of the lane, shared by the play scene's views and the demo lane: one set of shared
-// materials (so one hue drift recolours every tile, orb, hoop and the sky) and meshes, and the
-// renderer components that give a view object its body.
+// materials (so one hue drift recolours every tile, orb, hoop, their effects and the sky) and
+// meshes, and the renderer components that give a view object its body or its effect.
+//
+// Effects are dressed onto inactive objects and play each time their object is activated: a
+// burst of sparks in a shared material's colour and a flash that grows and fades in its own
+// material, tinted like the shared one.
 #pragma once
 
 #include <memory>
@@ -21,18 +25,35 @@ struct LaneLook {
     // Colour property names the play scene's colour controller drives.
     static constexpr const char* TileColor = Engine::Material::ColorProperty;
     static constexpr const char* TileGlow = Engine::Material::EmissionProperty;
+    // The camera's field of view; the orb pulse dips around it.
+    static constexpr float FieldOfView = 62;
 
+    // tileGlow: sparks and rings of the tiles, and (turned round the hue circle) the decoy's
+    // outline; marker: the progress markers; finish: the hero's finish (all three additive).
     std::shared_ptr<Engine::Material> tile, rail, hero, heroGlow, orb, orbGlow, hoop, shape, sky, dust,
-        streak;
-    std::shared_ptr<Engine::Mesh> tileMesh, railMesh, heroMesh, orbMesh, hoopMesh, prismMesh, donutMesh;
+        streak, tileGlow, marker, finish;
+    std::shared_ptr<Engine::Mesh> tileMesh, decoyMesh, railMesh, heroMesh, orbMesh, hoopMesh, prismMesh,
+        donutMesh, ringMesh, edgeMesh, gateMesh, postMesh;
 
     static LaneLook Make();
 
-    // Adds the body of each kind of view to `object` (a template's root or its "View" child).
+    // Adds the body of each kind of view to `object` (a tile's root; a pick-up's "View" child).
     void DressTile(Engine::GameObject& object) const;
     void DressOrb(Engine::GameObject& object) const;
     void DressHoop(Engine::GameObject& object) const;
     void DressHero(Engine::GameObject& object) const;
+    // A decoy tile: the tile's body with a warmer rim and an outline whose glow flickers slowly.
+    void DressDecoy(Engine::GameObject& object) const;
+    // The progress marker: a faint gate across the lane and its label above it.
+    void DressTrackPoint(Engine::GameObject& object) const;
+
+    // Effects, on their (inactive) objects: a ring and sparks rising from a perfectly hit tile;
+    // an orb's and a hoop's burst when collected; the hero's dissolve into sparks at the finish.
+    void DressPerfectHit(Engine::GameObject& fx) const;
+    void DressOrbBurst(Engine::GameObject& fx) const;
+    void DressHoopBurst(Engine::GameObject& fx) const;
+    void DressFinish(Engine::GameObject& fx) const;
+
     // Sky, field of view and distance fade of the lane's camera.
     void DressCamera(Engine::Camera& camera) const;
 

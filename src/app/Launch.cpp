@@ -1,5 +1,6 @@
 #include "app/Launch.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -13,7 +14,8 @@
 #include "app/DemoLane.hpp"
 #include "app/PlayScene.hpp"
 #include "core/Session.hpp"
-#include "core/Tools.hpp"
+
+#include "app/DemoLane.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/DataFolder.hpp"
 #include "platform/engine/FrameLoop.hpp"
@@ -82,75 +84,127 @@ int ReportAutoplay(const AutoplayOutcome& outcome, const std::string& unfinished
     return 0;
 }
 
-// Steps a headless autoplay run until its result (or error) is there.
-int RunAutoplay(Engine::Context& context, const AutoplayOutcome& outcome, std::optional<int64_t> frames) {
-    // An hour of frames unless told otherwise: an endless run must still end.
-    const int64_t limit = frames.value_or(60LL * 60 * 60);
-    for (int64_t i = 0; i < limit && !outcome.done && !context.QuitRequested(); ++i) context.Step();
-    return ReportAutoplay(outcome, "the run did not end within " + std::to_string(limit) + " frames");
-}
-
 // Draws the current frame offscreen and writes it as a PNG; throws on failure.
 void SaveHeadlessScreenshot(Engine::Context& context, const std::string& file) {
     Engine::SaveFramePng(context, file);
     Engine::Log::Info("Screenshot saved: " + file);
 }
 
+// Steps a headless autoplay run until its result (or error) is there. With a screenshot, the run
+// goes on to frame N whatever happens and writes it; a run not over by then is no failure.
+int RunAutoplay(Engine::Context& context, const AutoplayOutcome& outcome, std::optional<int64_t> frames,
+                const std::optional<std::string>& screenshot) {
+    // An hour of frames unless told otherwise: an endless run must still end.
+    const int64_t limit = frames.value_or(60LL * 60 * 60);
+    const bool toTheFrame = screenshot && frames;
+    for (int64_t i = 0; i < limit && (toTheFrame || !outcome.done) && !context.QuitRequested(); ++i)
+        context.Step();
+    if (toTheFrame) {
+        SaveHeadlessScreenshot(context, *screenshot);
+        if (!outcome.done && !outcome.error) return 0;
+    }
+    return ReportAutoplay(outcome, "the run did not end within " + std::to_string(limit) + " frames");
+}
+
+// One row per option: the parser and the help text both read this table.
+struct OptionRow {
+    const char* flag;
+    const char* value;  // the value's name in the help, or null for a switch
+    const char* help;
+    void (*apply)(LaunchOptions& o, const std::string& flag, const std::string& value);
+};
+
+const std::vector<OptionRow>& OptionTable() {
+    static const std::vector<OptionRow> rows = {
+        {"--headless", nullptr, "run without window or display (needs --frames N or --autoplay)",
+         [](LaunchOptions& o, const std::string&, const std::string&) { o.headless = true; }},
+        {"--frames", "N", "run N frames, then exit 0",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) {
+             const auto n = ParseInteger<int64_t>(flag, v);
+             if (n < 0) throw std::invalid_argument("--frames needs a count of 0 or more");
+             o.frames = n;
+         }},
+        {"--frame-ms", "F", "fix every frame to F milliseconds (headless default: 1000/60)",
+         [](LaunchOptions& o, const std::string&, const std::string& v) {
+             o.frameMs = ParseMilliseconds(v);
+         }},
+        {"--data-dir", "DIR", "keep the save, preferences and song cache in DIR",
+         [](LaunchOptions& o, const std::string&, const std::string& v) {
+             if (v.empty()) throw std::invalid_argument("--data-dir needs a folder");
+             o.dataDir = v;
+         }},
+        {"--seed", "N", "seed the random generator (a reproducible run)",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) {
+             o.seed = ParseInteger<uint64_t>(flag, v);
+         }},
+        {"--screenshot", "FILE",
+         "write what frame N shows as a PNG (needs --frames N; with --autoplay, of the bot's run)",
+         [](LaunchOptions& o, const std::string&, const std::string& v) {
+             if (v.empty()) throw std::invalid_argument("--screenshot needs a file");
+             o.screenshot = v;
+         }},
+        {"--song", "ID", "play a catalogue song or an own track (user_0, user_1, ...)",
+         [](LaunchOptions& o, const std::string&, const std::string& v) {
+             if (v.empty()) throw std::invalid_argument("--song needs a song identifier");
+             o.song = v;
+         }},
+        {"--autoplay", nullptr, "let a bot play the song and print the run's result as JSON",
+         [](LaunchOptions& o, const std::string&, const std::string&) { o.autoplay = true; }},
+        {"--accuracy", "P", "the bot hits a tile's centre with probability P (0..1, default 1)",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) {
+             o.accuracy = ParseFraction(flag, v);
+         }},
+        {"--loops", "N", "extra passes of the level (-1: endless; default 0 with --autoplay, else -1)",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) {
+             const auto n = ParseInteger<int32_t>(flag, v);
+             if (n < -1) throw std::invalid_argument("--loops needs -1 (endless) or more");
+             o.loops = n;
+         }},
+        {"--help", nullptr, "print this help and exit (also -h)",
+         [](LaunchOptions& o, const std::string&, const std::string&) { o.help = true; }},
+    };
+    return rows;
+}
+
+const OptionRow* FindOption(const std::string& flag) {
+    const std::string name = flag == "-h" ? "--help" : flag;
+    for (const OptionRow& row : OptionTable())
+        if (name == row.flag) return &row;
+    return nullptr;
+}
+
 }  // namespace
 
-std::string Usage() {
-    return "usage: glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N] "
-           "[--screenshot FILE] [--song ID [--autoplay] [--accuracy P] [--loops N]]";
+std::string Help() {
+    std::string text =
+        "usage: glowdash [OPTION]...\n"
+        "Without options, opens a window on the first catalogue song.\n"
+        "Options:\n";
+    for (const OptionRow& row : OptionTable()) {
+        std::string left = std::string("  ") + row.flag + (row.value ? std::string(" ") + row.value : "");
+        left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
+        text += left + row.help + "\n";
+    }
+    return text;
 }
 
 LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
     LaunchOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
-            return args[++i];
-        };
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--frames") {
-            int64_t n = ParseInteger<int64_t>(a, value());
-            if (n < 0) throw std::invalid_argument("--frames needs a count of 0 or more");
-            o.frames = n;
-        } else if (a == "--frame-ms") {
-            o.frameMs = ParseMilliseconds(value());
-        } else if (a == "--data-dir") {
-            const std::string& dir = value();
-            if (dir.empty()) throw std::invalid_argument("--data-dir needs a folder");
-            o.dataDir = dir;
-        } else if (a == "--seed") {
-            o.seed = ParseInteger<uint64_t>(a, value());
-        } else if (a == "--song") {
-            const std::string& id = value();
-            if (id.empty()) throw std::invalid_argument("--song needs a song identifier");
-            o.song = id;
-        } else if (a == "--autoplay") {
-            o.autoplay = true;
-        } else if (a == "--accuracy") {
-            o.accuracy = ParseFraction(a, value());
-        } else if (a == "--loops") {
-            const auto n = ParseInteger<int32_t>(a, value());
-            if (n < -1) throw std::invalid_argument("--loops needs -1 (endless) or more");
-            o.loops = n;
-        } else if (a == "--screenshot") {
-            const std::string& file = value();
-            if (file.empty()) throw std::invalid_argument("--screenshot needs a file");
-            o.screenshot = file;
-        } else {
-            throw std::invalid_argument("unknown argument '" + a + "'");
-        }
+        const OptionRow* row = FindOption(a);
+        if (row == nullptr) throw std::invalid_argument("unknown argument '" + a + "'");
+        if (row->value != nullptr && i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+        row->apply(o, a, row->value != nullptr ? args[++i] : std::string());
     }
+    if (o.help) return o;
     if ((o.autoplay || o.accuracy || o.loops) && !o.song)
         throw std::invalid_argument("--autoplay, --accuracy and --loops need --song");
     if (o.accuracy && !o.autoplay) throw std::invalid_argument("--accuracy needs --autoplay");
     if (o.screenshot && !o.frames) throw std::invalid_argument("--screenshot needs --frames N");
+    // Nothing would end such a run: there is no window to close and no bot to finish a song.
+    if (o.headless && !o.frames && !o.autoplay)
+        throw std::invalid_argument("--headless needs --frames N or --song ID --autoplay to end");
     return o;
 }
 
@@ -182,9 +236,8 @@ int Run(const LaunchOptions& options) {
     engine.headless = options.headless;
 
     try {
-        Engine::Context context(engine);
         // Every random draw of the game comes from the context's generator, seeded by --seed.
-        const Common::RandomScope random(context.Rng());
+        Engine::Context context(engine);
         // The save store of this run, over the context's data folder.
         Lumenrun::DataSaver::Install(context.DataFolder());
         RegisterScenes(context);
@@ -204,7 +257,7 @@ int Run(const LaunchOptions& options) {
         context.LoadScene(song ? PlaySceneName() : std::string(StartSceneName));
         context.Scenes().ApplyPending();
         if (options.song && options.autoplay && options.headless) {
-            const int code = RunAutoplay(context, outcome, options.frames);
+            const int code = RunAutoplay(context, outcome, options.frames, options.screenshot);
             context.Quit();
             return code;
         }

@@ -84,6 +84,8 @@ PlayEffects AddPlayEffects(Engine::Context& context, Engine::GameObject& play, E
     Drive(colors, look.orb, Engine::Material::ColorProperty);
     Drive(colors, look.orbGlow, Engine::Material::ColorProperty);
     Drive(colors, look.hoop, Engine::Material::ColorProperty);
+    Drive(colors, look.tileGlow, Engine::Material::ColorProperty);
+    Drive(colors, look.marker, Engine::Material::ColorProperty);
     Drive(colors, look.sky, "_TopColor");
     Drive(colors, look.sky, "_HorizonColor");
     Drive(colors, look.sky, "_GroundColor");

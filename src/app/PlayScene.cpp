@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "app/AutoplayBot.hpp"
@@ -73,27 +75,6 @@ protected:
     }
 };
 
-// The track's view templates dressed with the lane's look (windowed runs).
-using Dress = void (Lumenrun::LaneLook::*)(Engine::GameObject&) const;
-std::shared_ptr<const Engine::Template> Dressed(const std::shared_ptr<const Engine::Template>& base,
-                                                const std::shared_ptr<const Lumenrun::LaneLook>& look,
-                                                Dress dress) {
-    return std::make_shared<const Engine::Template>(base->Name(),
-                                                    [base, look, dress](Engine::GameObject& root) {
-                                                        base->Build(root);
-                                                        ((*look).*dress)(root);
-                                                    });
-}
-
-void AssignLooks(KelSpawner& spawner, Engine::Camera& camera,
-                 const std::shared_ptr<const Lumenrun::LaneLook>& look) {
-    spawner.PlatformPrefab = Dressed(spawner.PlatformPrefab, look, &Lumenrun::LaneLook::DressTile);
-    spawner.FakePlatformPrefab = Dressed(spawner.FakePlatformPrefab, look, &Lumenrun::LaneLook::DressTile);
-    spawner.OrbPrefab = Dressed(spawner.OrbPrefab, look, &Lumenrun::LaneLook::DressOrb);
-    spawner.HoopPrefab = Dressed(spawner.HoopPrefab, look, &Lumenrun::LaneLook::DressHoop);
-    look->DressCamera(camera);
-}
-
 // The player's input: a transparent full-screen surface taking the pointer, and the steering hint
 // (a line in a panel near the bottom) the first touch hides.
 Lumenrun::InputController& CreateInputSurface(Engine::Context& ctx) {
@@ -127,6 +108,20 @@ Lumenrun::InputController& CreateInputSurface(Engine::Context& ctx) {
     auto& hintText = hint.AddComponent<Text>("click and drag left and right to steer", 28);
     hintText.color = {1, 1, 1, 0.85f};
     return input;
+}
+
+// The sound engine's values authored with the scene ("settings/SoundEngine"): the song's starting
+// `Pitch` and the `PitchInrease` added at every loop. Without the asset the fresh values stay.
+void AuthorSoundEngine(Engine::Context& context, Lumenrun::SoundEngine& sound) {
+    Engine::Resources& assets = context.Assets();
+    try {
+        const nlohmann::json json = Lumenrun::SettingsAssets::LoadJson(
+            [&assets](const std::string& path) { return assets.LoadText(path); }, "SoundEngine");
+        sound.Pitch = json.value("Pitch", sound.Pitch);
+        sound.PitchInrease = json.value("PitchInrease", sound.PitchInrease);
+    } catch (const std::exception& e) {
+        Engine::Log::Warning(std::string("sound engine settings not read: ") + e.what());
+    }
 }
 
 }  // namespace
@@ -173,21 +168,26 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
         hero.SetTag("Hero");
         cameraObject.AddComponent<CameraFollow>().hero = &hero.transform();
 
-        Lumenrun::TrackPointScript* trackPoint = &Lumenrun::TrackViews::CreateTrackPoint(ctx);
+        // Headless runs dress the same views as windowed ones: a screenshot shows what the window would.
+        auto look = std::make_shared<const Lumenrun::LaneLook>(Lumenrun::LaneLook::Make());
+        look->DressCamera(camera);
+        Lumenrun::TrackPointScript* trackPoint =
+            &Lumenrun::TrackViews::CreateTrackPoint(ctx, nullptr, look.get());
         Engine::GameObject& play = ctx.CreateGameObject("GameController");
         auto& ports = play.AddComponent<PlayPorts>();
         auto& sound = play.AddComponent<Lumenrun::SoundEngine>();
+        AuthorSoundEngine(ctx, sound);
+        sound.DefaultOrbsBell = ctx.Audio().LoadClip(OrbBellResource);
         ports.sound = std::make_unique<Lumenrun::SoundEnginePort>(sound);
         auto& spawner = play.AddComponent<KelSpawner>();
-        Lumenrun::TrackViews::Assign(spawner, trackPoint);
-        auto look = std::make_shared<const Lumenrun::LaneLook>(Lumenrun::LaneLook::Make());
-        if (!ctx.Headless()) AssignLooks(spawner, camera, look);
+        Lumenrun::TrackViews::Assign(spawner, trackPoint, look);
         const PlayEffects effects = AddPlayEffects(ctx, play, hero.transform(), *look, sound);
         AutoplayBot* bot = autoplay ? &play.AddComponent<AutoplayBot>() : nullptr;
         auto& controller = play.AddComponent<GameController>();
         controller.soundEngine = ports.sound.get();
         controller.colorController = effects.colorPort;
         controller.fxController = effects.fxPort;
+        controller.HeroFinishFXPrefab = Lumenrun::TrackViews::HeroFinish(look);
         controller.SkinTemplate = [](const std::string& prefab) {
             return Lumenrun::HeroSkins::ForPrefab(prefab);
         };
@@ -203,8 +203,8 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
             bot->options = *autoplay;
             bot->outcome = outcome;
             controller.OnRejected = [bot](const std::string& error) { bot->Reject(error); };
-            // Someone watching the bot in the window sees the score.
-            if (!ctx.Headless()) CreatePlayOverlay(ctx, controller);
+            // Someone watching the bot sees the score, in the window as in a headless screenshot.
+            CreatePlayOverlay(ctx, controller);
         } else {
             CreatePlayOverlay(ctx, controller);
             // Back to the menu, or to the start scene while there is no menu scene.

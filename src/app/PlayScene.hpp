@@ -30,6 +30,9 @@ void EnsurePlayServices(Engine::Context& context);
 // or is empty.
 std::optional<std::string> FirstCatalogueSong(Engine::Context& context);
 
+// The orb bell's audio resource, rendered by the build from content-src/sounds/.
+inline constexpr const char* OrbBellResource = "sounds/orb_bell";
+
 // The play scene's name ("GameScene" by default).
 std::string PlaySceneName();
 

@@ -11,11 +11,11 @@ int main(int argc, char** argv) {
     try {
         options = Glowdash::App::ParseLaunchOptions(args);
     } catch (const std::invalid_argument& e) {
-        std::cerr << "glowdash: " << e.what() << '\n' << Glowdash::App::Usage() << '\n';
+        std::cerr << "glowdash: " << e.what() << " (glowdash --help lists the options)\n";
         return 2;
     }
     if (options.help) {
-        std::cout << Glowdash::App::Usage() << '\n';
+        std::cout << Glowdash::App::Help();
         return 0;
     }
     return Glowdash::App::Run(options);

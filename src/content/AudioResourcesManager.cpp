@@ -42,8 +42,7 @@ std::string Printable(std::string_view text) {
 AudioResourcesManager::AudioResourcesManager() : settings(Common::InstanceBox::Get<GameSettings>()) {}
 
 AudioResourcesManager& AudioResourcesManager::Instance() {
-    static AudioResourcesManager instance;
-    return instance;
+    return Engine::Context::Current().Services().GetOrCreate<AudioResourcesManager>();
 }
 
 const GameSettings& AudioResourcesManager::Settings() {

@@ -34,6 +34,7 @@
 namespace Engine {
 class Component;
 class Context;
+class Services;
 }  // namespace Engine
 
 namespace Lumenrun {
@@ -49,7 +50,7 @@ public:
     using ClipCallback = std::function<void(const Engine::AudioClipPtr& clip)>;
     using ProgressCallback = std::function<void(float progress)>;
 
-    // The shared instance, made on first use.
+    // The current engine context's instance, made on first use.
     static AudioResourcesManager& Instance();
 
     // `progress`, when given, receives values from 0 to 1 while the clip loads.
@@ -62,6 +63,7 @@ public:
     static std::string FileUri(const std::filesystem::path& path);
 
 private:
+    friend class Engine::Services;
     AudioResourcesManager();
 
     // The registered settings, taken again whenever the registry holds other ones.

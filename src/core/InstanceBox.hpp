@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 
 namespace Common {
 
@@ -15,7 +16,9 @@ public:
     virtual void Initialize() = 0;
 };
 
-// The service registry: at most one instance per run-time type, for the whole process.
+// The registry of game instances: at most one instance per run-time type. Each engine context
+// owns one (in its Services, made on first use); the static calls reach the current context's,
+// and its instances die with that context.
 class InstanceBox {
 public:
     // Stores `instance` under its run-time type. A second instance of a type already registered
@@ -25,7 +28,7 @@ public:
     template <typename T>
     static bool Add(const std::shared_ptr<T>& instance) {
         static_assert(!std::is_const_v<T>, "registered instances are mutable");
-        if (!instance) return Store(typeid(T), nullptr, nullptr);
+        if (!instance) return Current().Store(typeid(T), nullptr, nullptr);
         std::shared_ptr<void> object;
         const std::type_info* type = &typeid(T);
         IInitializeable* init = nullptr;
@@ -37,20 +40,27 @@ public:
         } else {
             object = std::static_pointer_cast<void>(instance);
         }
-        return Store(*type, std::move(object), init);
+        return Current().Store(*type, std::move(object), init);
     }
 
     // The instance registered for exactly the type T, or null.
     template <typename T>
     static std::shared_ptr<T> Get() {
-        return std::static_pointer_cast<T>(Find(typeid(T)));
+        return std::static_pointer_cast<T>(Current().Find(typeid(T)));
     }
 
-    static void Clear();
+    // The registry of the current engine context; throws std::logic_error without one.
+    static InstanceBox& Current();
+
+    InstanceBox() = default;
+    InstanceBox(const InstanceBox&) = delete;
+    InstanceBox& operator=(const InstanceBox&) = delete;
 
 private:
-    static bool Store(std::type_index type, std::shared_ptr<void> object, IInitializeable* init);
-    static std::shared_ptr<void> Find(std::type_index type);
+    bool Store(std::type_index type, std::shared_ptr<void> object, IInitializeable* init);
+    std::shared_ptr<void> Find(std::type_index type) const;
+
+    std::unordered_map<std::type_index, std::shared_ptr<void>> registry_;
 };
 
 }  // namespace Common

@@ -2,14 +2,14 @@
 
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
+#include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 #include "save/DataSave.hpp"
 
 namespace Lumenrun {
 
 Session& Session::Instance() {
-    static Session instance;
-    return instance;
+    return Engine::Context::Current().Services().GetOrCreate<Session>();
 }
 
 bool Session::IsUserTrack() const {

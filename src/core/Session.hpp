@@ -8,9 +8,14 @@
 #include "core/ScenesMap.hpp"
 #include "core/SkinPack.hpp"
 
+namespace Engine {
+class Services;
+}  // namespace Engine
+
 namespace Lumenrun {
 
-// The state that survives scene changes: one instance for the whole process, made on first use.
+// The state that survives scene changes: one instance per engine context, made on first use.
+// Instance() is the current context's (throws std::logic_error without one).
 class Session {
 public:
     static Session& Instance();
@@ -47,6 +52,7 @@ public:
     std::shared_ptr<Lumenrun::ScenesMap> ScenesMap() const;
 
 private:
+    friend class Engine::Services;
     Session() = default;
 };
 

@@ -31,10 +31,9 @@ public:
     // The routine NextFrame starts, not started.
     static Engine::Routine StartEndOfFrame(std::function<void()> action);
 
-    // Every random draw of the game comes from one uniform generator: the running engine's once
-    // installed with UseRandom (the app installs its context's), else one for the process.
-    // Seeding it makes a level reproducible. Null uninstalls.
-    static void UseRandom(Engine::Random* random);
+    // Every random draw of the game comes from one uniform generator: the current engine
+    // context's (`Engine::Context::Rng`, seeded by --seed); throws std::logic_error without a
+    // current context. Seeding it makes a level reproducible.
     static Engine::Random& Random();
     static void SeedRandom(uint64_t seed);
     // A uniform real in 0..1, both ends included.
@@ -57,15 +56,6 @@ public:
     static bool IsTrackLoaded(std::string_view filepath);
     // "A;B" gives "B\nA"; any other text gives the text followed by a line break.
     static std::string GetSongAuthorString(std::string_view name);
-};
-
-// Installs `random` as the game's generator while it lives (the app holds one for its context).
-class RandomScope {
-public:
-    explicit RandomScope(Engine::Random& random) { Tools::UseRandom(&random); }
-    ~RandomScope() { Tools::UseRandom(nullptr); }
-    RandomScope(const RandomScope&) = delete;
-    RandomScope& operator=(const RandomScope&) = delete;
 };
 
 }  // namespace Common

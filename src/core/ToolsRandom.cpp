@@ -2,24 +2,13 @@
 #include <cmath>
 
 #include "core/Tools.hpp"
+#include "platform/engine/Context.hpp"
 #include "platform/engine/Random.hpp"
 
 namespace Common {
 
-namespace {
-
-// Used until the running engine's generator is installed (and by tools without an engine).
-Engine::Random processRandom;
-Engine::Random* installedRandom = nullptr;
-
-}  // namespace
-
-void Tools::UseRandom(Engine::Random* random) {
-    installedRandom = random;
-}
-
 Engine::Random& Tools::Random() {
-    return installedRandom ? *installedRandom : processRandom;
+    return Engine::Context::Current().Rng();
 }
 
 void Tools::SeedRandom(uint64_t seed) {

@@ -3,39 +3,44 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
-#include "content/AudioResourcesManager.hpp"
-#include "core/CatalogueLoading.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
 #include "core/Tools.hpp"
+#include "gameplay/BlockJudge.hpp"
 #include "gameplay/DataCollectable.hpp"
-#include "gameplay/LevelGenerator.hpp"
-#include "gameplay/MapReader.hpp"
 #include "gameplay/TileScript.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
-#include "platform/net/WebRequest.hpp"
 #include "save/DataSaver.hpp"
-#include "services/Advertising.hpp"
-#include "services/AnalyticsHelper.hpp"
 
 namespace Lumenrun {
 
 using Common::Tools;
 using Engine::Log;
-using GameTools::AnalyticsHelper;
-using GameTools::MapReader;
 
 namespace {
 
-constexpr float kOrbReach = 0.7f;
-constexpr float kOneThird = 0.33333334f;
-constexpr float kTwoThirds = 0.6666667f;
+// Every judged tile scores this many points times the multiplier.
+constexpr int64_t kScorePerTile = 10;
+// A collected orb dips the camera's field of view by this much, and back, each way in this time.
+constexpr float kOrbPulseDegrees = 1.0f;
+constexpr double kOrbPulseSeconds = 0.2;
+constexpr float kSecondsPerMinute = 60.0f;
+// Handed to the sound engine's Stop when a run stops (the engine fades over its own second).
+constexpr float kStopFadeSeconds = 1.0f;
+// A fall lasts this many beats: the hero glides one step on and drops; a decoy drops as long.
+constexpr float kFallBeats = 2.0f;
+// The finish: the hero shrinks away over kFinishShrinkSeconds while it glides kFinishSteps
+// platform steps on and rises to kFinishRise x the tube's height over
+// kFallBeats x kFinishSteps x kFinishGlide beats; the run ends kFinishSeconds after the finish.
+constexpr double kFinishShrinkSeconds = 3.0;
+constexpr float kFinishSteps = 3.0f;
+constexpr float kFinishGlide = 0.66f;
+constexpr float kFinishRise = 1.8f;
+constexpr double kFinishSeconds = 3.6;
 
 void Restart(Engine::GameObject* fx) {
     if (fx == nullptr) return;
@@ -46,32 +51,23 @@ void Restart(Engine::GameObject* fx) {
 }  // namespace
 
 float GameController::DistanceAt(float audioPosition, float platformStep, int32_t bpm) {
-    return audioPosition * platformStep * static_cast<float>(bpm) / 60.0f;
+    return audioPosition * platformStep * static_cast<float>(bpm) / kSecondsPerMinute;
 }
 
 int32_t GameController::StarsFor(float progress01) {
-    if (progress01 >= 1.0f) return 3;
-    if (progress01 >= kTwoThirds) return 2;
-    if (progress01 >= kOneThird) return 1;
-    return 0;
+    return RunEnder::StarsFor(progress01);
 }
 
 std::string GameController::UnlockReasonFor(const std::optional<Price>& price) {
-    if (!price) return "Default";
-    switch (price->PriceType) {
-        case Price::Type::ADS:
-            return "Ads";
-        case Price::Type::ORBS:
-            return "Currency - Soft";
-        case Price::Type::SCORE:
-            return price->Value != 0 ? "Progression" : "Default";
-    }
-    return "Default";
+    return TrackLoader::UnlockReasonFor(price);
 }
 
 std::string GameController::UserTrackName(const std::string& audioFilePath) {
-    const std::string file = std::filesystem::path(audioFilePath).filename().string();
-    return file.substr(0, file.find('.'));
+    return TrackLoader::UserTrackName(audioFilePath);
+}
+
+float GameController::BeatSeconds() const {
+    return kSecondsPerMinute / static_cast<float>(trackData.BPM);
 }
 
 void GameController::Awake() {
@@ -130,7 +126,7 @@ void GameController::Awake() {
         ButtonGodModeVisible = true;
         ButtonTextGodMode = "GM\nON";
         LifeCount = 0;
-        Reject("content-tool songs cannot be played in this build");
+        loader.LoadContentTrack([this](const std::string& error) { Reject(error); });
         return;
     }
     ButtonGodModeVisible = false;
@@ -185,106 +181,25 @@ void GameController::Reject(const std::string& error) {
 
 void GameController::LoadTrack(const std::string& songId,
                                const std::function<void(const TrackData&)>& finished) {
-    if (TrackSave::IsUserTrack(songId)) {
-        LoadUserTrack(songId, finished);
-        return;
-    }
-    Engine::Context& context = GetContext();
-    try {
-        const ContentPack& content = settings->GetContent(false, CatalogueSource::For(context));
-        int32_t index = -1;
-        trackData = content.GetBySongId(songId, index);
-        trackIndex = index;
-    } catch (const std::exception& e) {
-        Reject(std::string("song not playable: ") + e.what());
-        return;
-    }
-    TextTrackTitle = Tools::GetSongAuthorString(trackData.Name);
-    const std::optional<std::string> map =
-        context.Assets().LoadText(MapReader::kMapsFolder + trackData.MapCSVAssetName);
-    Log::Info("map csv asset name: " + trackData.MapCSVAssetName);
-    if (trackData.MapCSVAssetName.empty() || !map) {
-        Reject("note map not found for song " + songId + ": Maps/" + trackData.MapCSVAssetName);
-        return;
-    }
-    unlockReason = UnlockReasonFor(trackData.Price);
-    AnalyticsHelper::EventSongStart(trackData.Name, songId, trackIndex, unlockReason);
-    try {
-        trackData.NotesData = MapReader::ReadMap(*map);
-    } catch (const std::exception& e) {
-        Reject("note map of song " + songId + " does not read: " + e.what());
-        return;
-    }
-    if (trackData.NotesData.empty()) {
-        Reject("note map of song " + songId + " has no notes");
-        return;
-    }
-    if (!trackData.MainThemAssetName.empty()) {
-        finished(trackData);
-        return;
-    }
-    // A downloaded song: its audio is the cached file the save record names.
-    const ContentTrackSave& record = dataSave->GetContentTrackSave(songId);
-    if (!record.FilePath || !Tools::IsTrackLoaded(*record.FilePath)) {
-        Reject("audio of song " + songId + " is not downloaded");
-        return;
-    }
-    finished(trackData);
+    loader.LoadTrack(
+        songId, *settings, *dataSave,
+        [this, finished](const LoadedTrack& loaded) { Adopt(loaded, finished); },
+        [this](const std::string& error) { Reject(error); });
 }
 
 void GameController::LoadUserTrack(const std::string& songId,
                                    const std::function<void(const TrackData&)>& finished) {
-    const UserTrackSave* record = nullptr;
-    try {
-        record = &dataSave->GetUserTrackSave(songId);
-    } catch (const std::out_of_range& e) {
-        Reject(std::string("own track not playable: ") + e.what());
-        return;
-    }
-    if (!record->AudioFilePath || record->AudioFilePath->empty()) {
-        Reject("own track " + songId + " has no audio file");
-        return;
-    }
-    if (record->BPM <= 0) {
-        Reject("own track " + songId + " has no tempo (" + std::to_string(record->BPM) + ")");
-        return;
-    }
-    trackData = TrackData{};
-    trackData.SongId = songId;
-    trackData.Name = UserTrackName(*record->AudioFilePath);
-    trackData.BPM = record->BPM;
-    trackData.StartH = 320;
-    trackData.EndH = 300;
-    TextTrackTitle = Tools::GetSongAuthorString(trackData.Name);
-    // The sound engine opens the same file again for playback; the clips stream, so each load
-    // reads the file and its header, not the decoded song.
-    trackClip.reset();
-    const std::string url = AudioResourcesManager::FileUri(*record->AudioFilePath);
-    if (!StartRoutine(LoadUserTrackClip(url, finished)))
-        Reject("own track " + songId + " not loaded: the play object is not active");
+    loader.LoadUserTrack(
+        songId, *dataSave, [this, finished](const LoadedTrack& loaded) { Adopt(loaded, finished); },
+        [this](const std::string& error) { Reject(error); });
 }
 
-Engine::Routine GameController::LoadUserTrackClip(std::string url,
-                                                  std::function<void(const TrackData&)> finished) {
-    const auto request = Engine::WebRequest::GetAudioClip(url, GetContext().MainThread());
-    request->SendWebRequest();
-    co_await request->Wait();
-    if (!request->error().empty() || !request->audioClip()) {
-        Reject("audio of own track " + trackData.SongId +
-               " did not load: " + (request->error().empty() ? std::string("no clip") : request->error()));
-        co_return;
-    }
-    trackClip = request->audioClip();
-    trackIndex = -1;
-    unlockReason = "Default";
-    AnalyticsHelper::EventSongStart(trackData.Name, trackData.SongId, trackIndex, unlockReason);
-    const float length = trackClip->length();
-    trackData.NotesData = GameTools::LevelGenerator::GenerateNotesForUserTrack(trackData.BPM, length);
-    if (trackData.NotesData.empty()) {
-        Reject("own track " + trackData.SongId + " is too short for a note: " + std::to_string(length) +
-               " s at tempo " + std::to_string(trackData.BPM));
-        co_return;
-    }
+void GameController::Adopt(const LoadedTrack& loaded, const std::function<void(const TrackData&)>& finished) {
+    trackData = loaded.Track;
+    trackIndex = loaded.TrackIndex;
+    unlockReason = loaded.UnlockReason;
+    trackClip = loaded.Clip;
+    TextTrackTitle = Tools::GetSongAuthorString(trackData.Name);
     finished(trackData);
 }
 
@@ -298,7 +213,7 @@ void GameController::PrepareTrack(const std::function<void()>& done) {
             Reject("audio of song " + SongId + " did not load");
             return;
         }
-        speed = settings->PlatformStep * static_cast<float>(trackData.BPM) / 60.0f;
+        speed = settings->PlatformStep * static_cast<float>(trackData.BPM) / kSecondsPerMinute;
         const float length = soundEngine->GetAudioLength();
         try {
             spawner->Prepare(trackData, length, speed);
@@ -371,6 +286,19 @@ void GameController::Update() {
         context.Signals().Send(SignalLevelProgression{0.0f});
 }
 
+void GameController::PulseFieldOfView() {
+    if (!GetFieldOfView || !SetFieldOfView) return;
+    if (!fieldOfViewPulse.IsActive()) restFieldOfView = GetFieldOfView();
+    fieldOfViewPulse.Kill();
+    Engine::TweenManager& tweens = GetContext().Tweens();
+    fieldOfViewPulse =
+        tweens.Sequence()
+            .Append(tweens.Float(GetFieldOfView, SetFieldOfView, restFieldOfView - kOrbPulseDegrees,
+                                 kOrbPulseSeconds))
+            .Append(tweens.Float(GetFieldOfView, SetFieldOfView, restFieldOfView, kOrbPulseSeconds))
+            .SetTarget(&gameObject());
+}
+
 void GameController::CheckCollision(float heroX, const LevelBlockPtr& block) {
     auto view = spawner->LevelBlocksTransformsMap.find(block.get());
     if (view == spawner->LevelBlocksTransformsMap.end() || view->second == nullptr) {
@@ -379,50 +307,40 @@ void GameController::CheckCollision(float heroX, const LevelBlockPtr& block) {
     }
     Engine::Context& context = GetContext();
     Engine::GameObject& viewObject = view->second->gameObject();
-    bool perfect = false;
+    auto decoy = block->Type == BlockType::FAKE ? spawner->FakeBlocksTransformsMap.find(block.get())
+                                                : spawner->FakeBlocksTransformsMap.end();
+    const bool decoyShown = decoy != spawner->FakeBlocksTransformsMap.end() && decoy->second != nullptr;
+    const Judgement judged =
+        JudgeBlock(heroX, *block, decoyShown, JudgeRules{settings->PlatformSize, PlatformCenterSize});
 
-    if (block->Type == BlockType::ORB || block->Type == BlockType::HOOP) {
-        if (std::fabs(heroX - block->Position.x) < kOrbReach) {
-            perfect = true;
-            ++session->CollectedOrbsCount;
-            Restart(HeroPickUpFX);
-            if (GetFieldOfView && SetFieldOfView) {
-                Engine::TweenManager& tweens = context.Tweens();
-                context.Tweens()
-                    .Sequence()
-                    .Append(tweens.Float(GetFieldOfView, SetFieldOfView, 59.0f, 0.2))
-                    .Append(tweens.Float(GetFieldOfView, SetFieldOfView, 60.0f, 0.2))
-                    .SetTarget(&gameObject());
-            }
-            context.Signals().Send(SignalCollectable{BlockType::ORB});
-            context.Signals().Send(SignalOnTube{TubeEventType::COLLECT});
-            if (auto* collectable = viewObject.GetComponent<DataCollectable>()) collectable->OnDeath();
-        }
+    if (!IsTileType(block->Type)) {
+        if (judged.verdict == Verdict::COLLECTED) Collect(viewObject);
     } else {
-        const float halfWidth = block->Scale * settings->PlatformSize * 0.5f;
-        const float d = std::fabs(heroX - block->Position.x) - halfWidth;
         auto* tile = viewObject.GetComponent<TileScript>();
-        if (d < 0) {
+        if (judged.overTile) {
             if (tile != nullptr) tile->OnTap();
             Restart(HeroHitFX);
         }
-        const float beat = 60.0f / static_cast<float>(trackData.BPM);
-        auto decoy = block->Type == BlockType::FAKE ? spawner->FakeBlocksTransformsMap.find(block.get())
-                                                    : spawner->FakeBlocksTransformsMap.end();
-        if (decoy != spawner->FakeBlocksTransformsMap.end() && decoy->second != nullptr &&
-            std::fabs(heroX - block->StartPosition.x) - halfWidth < 0) {
-            context.Tweens().LocalMoveY(*decoy->second, DownDeathPosition, beat * 2.0f);
-            if (!IsGodMode) Death();
-        } else if (d >= 0 && !IsGodMode) {
-            Death();
-        }
-        if (d < -PlatformCenterSize) {
-            perfect = true;
-            if (tile != nullptr) tile->OnPerfect();
-        }
-        session->Score += static_cast<int64_t>(session->Multiplier) * 10;
+        if (judged.verdict == Verdict::DECOY)
+            context.Tweens().LocalMoveY(*decoy->second, DownDeathPosition, BeatSeconds() * kFallBeats);
+        if (judged.Falls() && !IsGodMode) Death();
+        if (judged.perfect && tile != nullptr) tile->OnPerfect();
+        session->Score += static_cast<int64_t>(session->Multiplier) * kScorePerTile;
     }
+    CountJudgement(judged.perfect);
+}
 
+void GameController::Collect(Engine::GameObject& view) {
+    Engine::Context& context = GetContext();
+    ++session->CollectedOrbsCount;
+    Restart(HeroPickUpFX);
+    PulseFieldOfView();
+    context.Signals().Send(SignalCollectable{BlockType::ORB});
+    context.Signals().Send(SignalOnTube{TubeEventType::COLLECT});
+    if (auto* collectable = view.GetComponent<DataCollectable>()) collectable->OnDeath();
+}
+
+void GameController::CountJudgement(bool perfect) {
     if (colorController != nullptr) colorController->SetIsPerfect(perfect);
     soundEngine->SetIsPerfectLine(perfect);
 
@@ -436,6 +354,7 @@ void GameController::CheckCollision(float heroX, const LevelBlockPtr& block) {
         multiplierScoreCounter = 0;
         session->Multiplier = 1;
     }
+    Engine::Context& context = GetContext();
     context.Signals().Send(SignalPerfectLine{perfect, session->Multiplier});
     context.Signals().Send(SignalAddScore{session->Multiplier != oldMultiplier});
     if (fxController != nullptr) fxController->SetPerfectFactor(static_cast<float>(session->Multiplier));
@@ -444,18 +363,18 @@ void GameController::CheckCollision(float heroX, const LevelBlockPtr& block) {
 void GameController::Death() {
     const BlockType type = currentLevelBlock ? currentLevelBlock->Type : BlockType::PLATFORM;
     deathChallenge = std::string(BlockTypeName(type));
-    soundEngine->Stop(1.0f);
+    soundEngine->Stop(kStopFadeSeconds);
     isDying = true;
 
     Engine::TweenManager& tweens = GetContext().Tweens();
-    const float beat = 60.0f / static_cast<float>(trackData.BPM);
+    const float beat = BeatSeconds();
     const float pitch = soundEngine->Pitch() > 0 ? soundEngine->Pitch() : 1.0f;
     Engine::Vector3 target = heroTransform->Position();
     target.z += settings->PlatformStep;
-    tweens.Move(*heroTransform, target, beat * 2.0f / pitch)
+    tweens.Move(*heroTransform, target, beat * kFallBeats / pitch)
         .SetEase(Engine::Ease::Linear)
         .SetTarget(&gameObject());
-    deathTween = tweens.LocalMoveY(*heroJumpObject, DownDeathPosition, beat * 2.0f)
+    deathTween = tweens.LocalMoveY(*heroJumpObject, DownDeathPosition, beat * kFallBeats)
                      .SetEase(Engine::Ease::OutQuad)
                      .SetTarget(&gameObject())
                      .OnComplete([this] {
@@ -466,6 +385,7 @@ void GameController::Death() {
                              Log::Info("death continue");
                          } else {
                              --LifeCount;
+                             secondChanceOpen = true;  // before the ask: an answer may come at once
                              GetContext().Signals().Send(SignalSecondChance(SignalSecondChance::CODE_ASK));
                          }
                          SendEndLevelAnalytics();
@@ -473,20 +393,27 @@ void GameController::Death() {
 }
 
 void GameController::HandleSignal(const SignalSecondChance& signal) {
+    if (signal.Code != SignalSecondChance::CODE_CANCEL && signal.Code != SignalSecondChance::CODE_CONTINUE)
+        return;
+    // One answer per offer: a second or late one would end the run twice or revive the hero.
+    if (!secondChanceOpen) {
+        Log::Warning("second chance answer " + std::to_string(signal.Code) + " ignored: none is open");
+        return;
+    }
+    secondChanceOpen = false;
     if (signal.Code == SignalSecondChance::CODE_CANCEL) {
         Log::Info("Second Chance Cancel");
         DeathContinue();
         return;
     }
-    if (signal.Code != SignalSecondChance::CODE_CONTINUE || !isReady) return;
     spawner->LastPassedTile(currentLevelBlock);
     if (!currentLevelBlock) return;
     currentLevelBlock->Position.x = 0;
     if (currentLevelBlock->Type == BlockType::FAKE) spawner->RemoveFakeBlock(currentLevelBlock);
     heroJumpObject->SetLocalPosition({0, 0, 0});
     heroTransform->SetPosition({0, 0, currentLevelBlock->Position.z});
-    const float time =
-        currentLevelBlock->Position.z * 60.0f / (settings->PlatformStep * static_cast<float>(trackData.BPM));
+    const float time = currentLevelBlock->Position.z * kSecondsPerMinute /
+                       (settings->PlatformStep * static_cast<float>(trackData.BPM));
     soundEngine->SetAudioPosition(time);
     Log::Info("setting maintheme time: " + std::to_string(time));
     Log::Info("maintheme time: " + std::to_string(soundEngine->GetAudioPosition()));
@@ -499,22 +426,24 @@ void GameController::FinishLevel() {
     Engine::Context& context = GetContext();
     isDying = true;
     deathChallenge = "finish_level";
-    soundEngine->Stop(1.0f);
+    soundEngine->Stop(kStopFadeSeconds);
     context.Signals().Send(SignalLevelProgression{100.0f});
     if (HeroFinishFX != nullptr) HeroFinishFX->SetActive(true);
 
     Engine::TweenManager& tweens = context.Tweens();
     const float pitch = soundEngine->Pitch() > 0 ? soundEngine->Pitch() : 1.0f;
-    const float d = (60.0f / static_cast<float>(trackData.BPM)) * 2.0f / pitch * 3.0f * 0.66f;
-    tweens.Scale(*heroJumpObject, 0.0f, 3.0).SetEase(Engine::Ease::InSine).SetTarget(&gameObject());
-    tweens.LocalMoveY(*heroJumpObject, settings->TubeFlyHeight * 1.8f, d)
+    const float d = BeatSeconds() * kFallBeats / pitch * kFinishSteps * kFinishGlide;
+    tweens.Scale(*heroJumpObject, 0.0f, kFinishShrinkSeconds)
+        .SetEase(Engine::Ease::InSine)
+        .SetTarget(&gameObject());
+    tweens.LocalMoveY(*heroJumpObject, settings->TubeFlyHeight * kFinishRise, d)
         .SetEase(Engine::Ease::OutSine)
         .SetTarget(&gameObject());
     Engine::Vector3 target = heroTransform->Position();
-    target.z += settings->PlatformStep * 3.0f;
+    target.z += settings->PlatformStep * kFinishSteps;
     tweens.Move(*heroTransform, target, d).SetEase(Engine::Ease::OutQuad).SetTarget(&gameObject());
     tweens
-        .DelayedCall(3.6,
+        .DelayedCall(kFinishSeconds,
                      [this] {
                          isDeath = true;
                          isDying = false;
@@ -529,34 +458,24 @@ bool GameController::IsTutorialSong() const {
     return !TrackSave::IsUserTrack(SongId) && trackData.IsTutorial;
 }
 
+RunFacts GameController::Facts() const {
+    RunFacts run;
+    run.SongId = SongId;
+    run.Track = &trackData;
+    run.TrackIndex = trackIndex;
+    run.UnlockReason = unlockReason;
+    run.DeathChallenge = deathChallenge;
+    run.Playtime = static_cast<int32_t>(GetContext().GetTime().GameTime() - sceneLoadedAt);
+    run.IsTutorialSong = IsTutorialSong();
+    return run;
+}
+
+RunStores GameController::Stores() const {
+    return RunStores{*settings, *session, dataSave};
+}
+
 void GameController::DeathContinue() {
-    const int32_t stars = SaveResult();
-    Session& shared = Session::Instance();
-    shared.AskForReviewCondition = (TrackSave::IsUserTrack(SongId) || IsTutorialSong()) ? false : stars > 1;
-    if (!IsTutorialSong()) {
-        ++shared.GamesCounter;
-        if (shared.GamesCounter >= shared.GamesBetweenInterstitialAds && !settings->IsContentTool) {
-            shared.GamesCounter = 0;
-            Log::Info("show interstitial");
-            Engine::Context& context = GetContext();
-            Advertising::ShowInterstitial(
-                context,
-                [this] {
-                    Log::Info("show interstitial success");
-                    const double wait = 2.0 * GetContext().GetTime().DeltaTime();
-                    GetContext()
-                        .Tweens()
-                        .DelayedCall(wait, [this] { SendGameOver(); })
-                        .SetTarget(&gameObject());
-                },
-                [this] {
-                    Log::Info("show interstitial fail");
-                    SendGameOver();
-                });
-            return;
-        }
-    }
-    SendGameOver();
+    ender.EndRun(Facts(), Stores(), [this] { SendGameOver(); });
 }
 
 void GameController::SendGameOver() {
@@ -564,55 +483,11 @@ void GameController::SendGameOver() {
 }
 
 int32_t GameController::SaveResult() {
-    const bool userTrack = TrackSave::IsUserTrack(SongId);
-    TrackSave& record = userTrack ? static_cast<TrackSave&>(dataSave->GetUserTrackSave(SongId))
-                                  : static_cast<TrackSave&>(dataSave->GetContentTrackSave(SongId));
-    const float p = Tools::Percent01(session->CurrentPlaybackPosition, session->CompleteAudioLength);
-    const int32_t stars = StarsFor(p);
-    record.Score = std::max(record.Score, session->Score);
-    record.StarsCount = std::max(record.StarsCount, stars);
-    if (record.StarsCount >= 1) AnalyticsHelper::EventLevelUp(trackIndex);
-
-    dataSave->Orbs += session->CollectedOrbsCount;
-    AnalyticsHelper::EventIncomeOrbs("game", session->CollectedOrbsCount);
-    SaveToDisk();
-
-    Session& shared = Session::Instance();
-    shared.LastKnownScore = session->Score;
-    shared.LastKnownTrackName = trackData.Name;
-
-    GameTools::AnalyticsData report = BuildAnalytics();
-    session->LastKnownAnalyticsData = report;
-    AnalyticsHelper::EventSongResult(report.TrackName, report.SongId, report.LevelIndex, report.UnlockReason,
-                                     report.LevelProgress, report.LevelScore, report.Playtime,
-                                     report.CollectCurrency);
-    AnalyticsHelper::EventSongEnd(trackData.Name, report.SongId, trackIndex, unlockReason);
-    return stars;
-}
-
-GameTools::AnalyticsData GameController::BuildAnalytics() const {
-    const bool userTrack = TrackSave::IsUserTrack(SongId);
-    GameTools::AnalyticsData report;
-    report.TrackName = trackData.Name;
-    report.SongId = userTrack ? "-1" : SongId;
-    report.LevelIndex = trackIndex;
-    report.IsUserTrack = userTrack ? 1 : 0;
-    report.UnlockReason = unlockReason;
-    report.LevelProgress = static_cast<int32_t>(
-        Tools::Percent(session->CurrentPlaybackPosition, session->CompleteAudioLength) * 100.0f);
-    report.LevelScore = static_cast<int32_t>(std::clamp<int64_t>(session->Score, 0, INT32_MAX));
-    report.Playtime = static_cast<int32_t>(GetContext().GetTime().GameTime() - sceneLoadedAt);
-    report.CollectCurrency = session->CollectedOrbsCount;
-    report.DeathChallenge = deathChallenge;
-    return report;
+    return ender.SaveResult(Facts(), Stores());
 }
 
 void GameController::SendEndLevelAnalytics() {
-    const GameTools::AnalyticsData report = BuildAnalytics();
-    Log::Info("Death: " + deathChallenge);
-    AnalyticsHelper::EventSongFail(report.TrackName, report.SongId, report.LevelIndex, report.UnlockReason,
-                                   report.LevelProgress, report.LevelScore, report.Playtime,
-                                   report.CollectCurrency, deathChallenge, "");
+    ender.SendEndLevelAnalytics(Facts(), *session);
 }
 
 void GameController::OnClickGodMode() {
@@ -622,12 +497,7 @@ void GameController::OnClickGodMode() {
 }
 
 void GameController::SaveToDisk() {
-    if (!dataSave || !settings) return;
-    try {
-        DataSaver::Instance().Save(settings->PathSaves, dataSave);
-    } catch (const std::exception& e) {
-        Log::Error(std::string("save data not written: ") + e.what());
-    }
+    if (settings) RunEnder::SaveToDisk(*settings, dataSave);
 }
 
 void GameController::OnDisable() {

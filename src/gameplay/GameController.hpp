@@ -3,6 +3,13 @@
 // each block the hero passes against its lateral position, keeps score and multiplier, ends the
 // run by a fall or by finishing, offers a second chance, saves the result and reports it.
 //
+// A fall with a life left offers a second chance (`CODE_ASK`); `CODE_CANCEL` or `CODE_CONTINUE`
+// is acted on only while that offer is open, once: any other answer is logged and ignored.
+//
+// It is the play loop between three parts: `TrackLoader` loads the song (catalogue, own track,
+// content-tool song), `JudgeBlock` judges a block (a pure function), `RunEnder` ends the run
+// (save, analytics, interstitials).
+//
 // The sound engine, colour and effects controllers are reached through PlayPorts; the hero root is
 // the scene object tagged "Hero". A song that cannot be played (not in the catalogue, note map
 // missing, audio not loaded; an own track without its save record, a readable audio file, a
@@ -25,6 +32,8 @@
 #include "core/TrackData.hpp"
 #include "gameplay/KelSpawner.hpp"
 #include "gameplay/PlayPorts.hpp"
+#include "gameplay/RunEnder.hpp"
+#include "gameplay/TrackLoader.hpp"
 #include "platform/audio/AudioClip.hpp"
 #include "platform/engine/Routine.hpp"
 #include "platform/engine/Template.hpp"
@@ -58,7 +67,9 @@ public:
     IPlaySound* soundEngine = nullptr;
     IPlayColors* colorController = nullptr;
     IPlayEffects* fxController = nullptr;
-    // The camera's transform (height remembered at start) and field of view.
+    // The camera's transform (height remembered at start) and field of view. A collected orb dips
+    // the field of view by 1 degree over 0.2 s and back over 0.2 s, around the camera's own value
+    // (pulses that overlap return to the value before the first).
     Engine::Transform* mainCamera = nullptr;
     std::function<float()> GetFieldOfView;
     std::function<void(float)> SetFieldOfView;
@@ -72,6 +83,7 @@ public:
     bool IsDying() const { return isDying; }
     bool IsWasPlaying() const { return isWasPlaying; }
     bool IsReady() const { return isReady; }
+    bool IsSecondChanceOpen() const { return secondChanceOpen; }
     const std::string& DeathChallenge() const { return deathChallenge; }
     const TrackData& CurrentTrack() const { return trackData; }
     int32_t TrackIndex() const { return trackIndex; }
@@ -118,11 +130,18 @@ protected:
 private:
     void LoadSkin();
     void Reject(const std::string& error);
-    Engine::Routine LoadUserTrackClip(std::string url, std::function<void(const TrackData&)> finished);
+    // Takes over a loaded song, then hands its record to `finished`.
+    void Adopt(const LoadedTrack& loaded, const std::function<void(const TrackData&)>& finished);
+    float BeatSeconds() const;
+    void Collect(Engine::GameObject& view);
+    // The perfect line, the multiplier and their signals after a judgement.
+    void CountJudgement(bool perfect);
     void SaveToDisk();
-    GameTools::AnalyticsData BuildAnalytics() const;
+    RunFacts Facts() const;
+    RunStores Stores() const;
     void SendGameOver();
     bool IsTutorialSong() const;
+    void PulseFieldOfView();
 
     std::shared_ptr<DataGameSession> session;
     std::shared_ptr<GameSettings> settings;
@@ -136,6 +155,8 @@ private:
     bool isDying = false;
     bool isWasPlaying = false;
     bool isReady = false;
+    // A second chance has been offered and not yet answered.
+    bool secondChanceOpen = false;
     int32_t multiplierScoreCounter = 0;
     Engine::Vector3 heroStartPosition;
     Engine::TweenHandle deathTween;
@@ -150,6 +171,10 @@ private:
     int32_t trackIndex = -1;
     std::string deathChallenge;
     double sceneLoadedAt = 0.0;
+    Engine::TweenHandle fieldOfViewPulse;
+    float restFieldOfView = 0.0f;
+    TrackLoader loader{*this};
+    RunEnder ender{*this};
 };
 
 }  // namespace Lumenrun

@@ -41,16 +41,24 @@ void SetLineX(Engine::UI::Image& line, float x) {
 void InputController::Start() {
     Engine::Context& context = GetContext();
     if (Engine::GameObject* object = context.FindWithTag(kHeroTag)) hero = &object->transform();
+    UpdateDensityScale();
+}
+
+bool InputController::UpdateDensityScale() {
+    Engine::Context& context = GetContext();
     const Engine::Camera* camera = Engine::Camera::Main(context);
-    const int32_t pixelWidth = camera != nullptr ? camera->PixelWidth() : context.GetScreen().Width();
-    cameraHalfWidth = pixelWidth / 2;
+    const int32_t halfWidth = (camera != nullptr ? camera->PixelWidth() : context.GetScreen().Width()) / 2;
+    if (halfWidth == cameraHalfWidth && densityScale > 0.0f) return false;
+    cameraHalfWidth = halfWidth;
     const auto settings = Common::InstanceBox::Get<GameSettings>();
     const float amplitude = settings ? settings->MaxXAmplitude : GameSettings{}.MaxXAmplitude;
     densityScale = amplitude / static_cast<float>(std::max<int32_t>(cameraHalfWidth, 1));
+    return true;
 }
 
 void InputController::OnPointerDown(Engine::PointerEventData& eventData) {
     if (!isLoaded || hero == nullptr) return;
+    UpdateDensityScale();
     heroStartX = hero->Position().x;
     startPosition = eventData.position;
     hasTouch = true;
@@ -59,6 +67,11 @@ void InputController::OnPointerDown(Engine::PointerEventData& eventData) {
 
 void InputController::OnDrag(Engine::PointerEventData& eventData) {
     if (!isLoaded || !hasTouch || hero == nullptr) return;
+    // The screen changed size during the drag: steer on from here at the new scale.
+    if (UpdateDensityScale()) {
+        heroStartX = hero->Position().x;
+        startPosition = eventData.position;
+    }
     ChangeX(eventData.position);
 }
 

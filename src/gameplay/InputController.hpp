@@ -9,7 +9,9 @@
 //   the hero at
 //   that x plus the finger's travel in pixels x `densityScale` x `Sensitivity`, where
 //   `densityScale` maps half the main camera's width onto `GameSettings.MaxXAmplitude`. Not
-//   clamped: the finger can steer past the lane's edges.
+//   clamped: the finger can steer past the lane's edges. The scale follows the screen's size (a
+//   resize, fullscreen): it is checked at every pointer-down and drag, and a drag that sees a new
+//   size steers on from where the hero is, at the new scale.
 // - The first pointer-down of an attempt hides the hint panel (the hint's parent) and sends
 //   SignalStartGame; a second chance (CODE_CONTINUE) starts a new attempt. Game over hides the hint.
 // Main thread only.
@@ -56,6 +58,8 @@ protected:
     void Start() override;
 
 private:
+    // Recomputes the scale from the camera's width; true when it changed.
+    bool UpdateDensityScale();
     void ChangeX(Engine::Vector2 position);
     void CheckStartGame();
     void ShakeInputLine();

@@ -1,5 +1,8 @@
 #include "gameplay/KelSpawner.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -35,7 +38,7 @@ void KelSpawner::Awake() {
     }
     for (const auto* prefab :
          {PlatformPrefab.get(), FakePlatformPrefab.get(), OrbPrefab.get(), HoopPrefab.get()}) {
-        if (prefab != nullptr) pool->Instantiate(GetContext(), *prefab, PoolCopies);
+        if (prefab != nullptr) pool->Instantiate(GetContext(), *prefab, 0);  // sized by PrepareLevel
     }
     platformStep = settings->PlatformStep;
     visibilityDepthForward = settings->VisibilityDepthForward;
@@ -68,10 +71,63 @@ void KelSpawner::PrepareLevel(const TrackData& track, float trackLength, float l
     speed = laneSpeed;
     AppearAnimationDuration = visibilityDepthForward * 0.25f / speed;
     LevelBlocks = std::move(blocks);
+    repeatsOf.clear();
     lastPassedBlockIndex = 0;
     lastTileIndex = -1;
     lastJumpZBegin = -1.0f;
+    ReservePoolViews();
     HideShowMoveBlocks(0.0f, 0);
+}
+
+std::size_t KelSpawner::ViewsAtOnce(std::vector<float> z, float window, float levelLength) {
+    const std::size_t n = z.size();
+    if (n == 0) return 0;
+    const bool loops = levelLength > 0.0f;
+    if (loops && window >= levelLength) return n;
+    if (loops) {
+        for (float& v : z) {
+            v = std::fmod(v, levelLength);
+            if (v < 0.0f) v += levelLength;
+        }
+    }
+    std::sort(z.begin(), z.end());
+    // Around the loop: each block once more, one level length later.
+    if (loops)
+        for (std::size_t i = 0; i < n; ++i) z.push_back(z[i] + levelLength);
+    std::size_t most = 0;
+    std::size_t end = 0;
+    for (std::size_t first = 0; first < n; ++first) {
+        end = std::max(end, first);
+        while (end < z.size() && z[end] - z[first] <= window) ++end;
+        most = std::max(most, std::min(end - first, n));
+    }
+    return most;
+}
+
+void KelSpawner::ReservePoolViews() {
+    // A view is made when its block comes within VisibilityDepthForward ahead and given back at the
+    // first refresh that finds it more than VisibilityDepthBack behind; between two refreshes the
+    // hero runs FrameSkipRate frames on.
+    const Engine::Time& time = GetContext().GetTime();
+    const double frameSeconds = std::max(1.0 / std::max(time.TargetFrameRate(), 1), time.UnscaledDeltaTime());
+    const double refreshStep = speed * std::max(FrameSkipRate, 1) * frameSeconds;
+    const auto window = static_cast<float>(visibilityDepthBack + visibilityDepthForward + refreshStep);
+    const float length = LevelLength();
+    const auto positions = [this](std::initializer_list<BlockType> types) {
+        std::vector<float> z;
+        for (const LevelBlockPtr& block : LevelBlocks)
+            if (std::find(types.begin(), types.end(), block->Type) != types.end())
+                z.push_back(block->Position.z);
+        return z;
+    };
+    const auto reserve = [&](const std::shared_ptr<const Engine::Template>& prefab,
+                             std::initializer_list<BlockType> types) {
+        if (prefab) pool->Reserve(*prefab, ViewsAtOnce(positions(types), window, length));
+    };
+    reserve(PlatformPrefab, {BlockType::PLATFORM, BlockType::MOVE, BlockType::FAKE});
+    reserve(FakePlatformPrefab, {BlockType::FAKE});
+    reserve(OrbPrefab, {BlockType::ORB});
+    reserve(HoopPrefab, {BlockType::HOOP});
 }
 
 bool KelSpawner::CustomUpdate(float currentZ, float& jumpZBegin, float& jumpZEnd,
@@ -133,7 +189,7 @@ void KelSpawner::HideShowMoveBlocks(float currentZ, int32_t loops) {
     }
 }
 
-void KelSpawner::RemoveBlock(const LevelBlockPtr& levelBlock, float currentZ, int32_t loops) {
+void KelSpawner::RemoveBlock(const LevelBlockPtr& levelBlock, float currentZ, int32_t /*loops*/) {
     auto it = LevelBlocksTransformsMap.find(levelBlock.get());
     if (it == LevelBlocksTransformsMap.end()) return;
     Engine::Transform* view = it->second;
@@ -141,7 +197,16 @@ void KelSpawner::RemoveBlock(const LevelBlockPtr& levelBlock, float currentZ, in
     if (const Engine::Template* prefab = TemplateOf(levelBlock->Type))
         pool->Return(*prefab, view->gameObject());
     if (levelBlock->Type == BlockType::FAKE) RemoveFakeBlock(levelBlock);
-    if (!IsFinalPass(loops) && levelBlock->Position.z < currentZ) levelBlock->Position.z += LevelLength();
+    if (levelBlock->Position.z >= currentZ) return;
+    // Whether a block comes back depends on the pass it stands on, not on the music's: blocks still
+    // in the back window when the song wraps into its final pass come back too.
+    const int32_t additional = Session::Instance().AdditionalLoopCount;
+    if (additional >= 0) {
+        int32_t& repeats = repeatsOf[levelBlock.get()];
+        if (repeats >= additional) return;
+        ++repeats;
+    }
+    levelBlock->Position.z += LevelLength();
 }
 
 void KelSpawner::RemoveFakeBlock(const LevelBlockPtr& levelBlock) {

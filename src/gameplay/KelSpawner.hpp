@@ -6,7 +6,8 @@
 // - Views exist for blocks from `VisibilityDepthBack` behind to `VisibilityDepthForward` ahead of
 //   the hero (both edges included), refreshed on frames whose number is a multiple of
 //   `FrameSkipRate`; a block already behind the hero never gets one. They come from `Pool` and go
-//   back to it.
+//   back to it; preparing a level fills the pool with as many copies of each template as the
+//   level can show at once (see `ViewsAtOnce`), so a run does not widen it.
 // - The level repeats: a block whose view drops out behind the hero moves one level length ahead
 //   (song length x lane units per second), until the loop count reaches
 //   `Session.AdditionalLoopCount` (-1: without end). On that final pass the last block gets no
@@ -31,8 +32,6 @@ namespace Lumenrun {
 class KelSpawner : public Engine::Component {
 public:
     using ViewMap = std::unordered_map<const LevelBlock*, Engine::Transform*>;
-
-    static constexpr int32_t PoolCopies = 10;
 
     // Views of tiles (PLATFORM, MOVE and the real tile of a FAKE block), of decoys, orbs and hoops.
     std::shared_ptr<const Engine::Template> PlatformPrefab;
@@ -75,13 +74,18 @@ public:
     void LastPassedTile(LevelBlockPtr& lastPassedLevelBlock);
     void RemoveFakeBlock(const LevelBlockPtr& levelBlock);
     // Returns the block's view (and decoy) to the pool; a block behind the hero then moves one level
-    // length ahead unless this is the final pass. A block without a view is left untouched.
+    // length ahead unless it already stands on the final pass (it has come back
+    // `Session.AdditionalLoopCount` times). A block without a view is left untouched.
     void RemoveBlock(const LevelBlockPtr& levelBlock, float currentZ, int32_t loops);
     // Places the progress marker at a quarter block: "25%", "50%", "75%", "100%" (the last block).
     void AddProgressValue(int32_t blockIndex);
     // Developer start in the middle: the passed block becomes the last one at or before the song
     // time `trackTime`.
     void SetLastPassedBlockIndex(float trackTime);
+
+    // The most blocks among `z` (positions along one pass of `levelLength`, the level repeating
+    // after it) that lie inside any stretch of `window` lane units, both ends included.
+    static std::size_t ViewsAtOnce(std::vector<float> z, float window, float levelLength);
 
     int32_t LastPassedBlockIndex() const { return lastPassedBlockIndex; }
     // Lane units from one pass of the level to the next.
@@ -99,6 +103,7 @@ private:
     float AppearSeconds() const;
     bool IsFinalPass(int32_t loops) const;
     void ReturnAllViews();
+    void ReservePoolViews();
     void HideTrackPoint();
 
     std::shared_ptr<Pool> pool;
@@ -112,6 +117,8 @@ private:
     int32_t lastPassedBlockIndex = 0;
     int32_t lastTileIndex = -1;
     float lastJumpZBegin = -1.0f;
+    // How often each block has come back one level length further on.
+    std::unordered_map<const LevelBlock*, int32_t> repeatsOf;
 };
 
 }  // namespace Lumenrun

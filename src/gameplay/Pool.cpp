@@ -20,6 +20,16 @@ void Pool::Instantiate(Engine::Context& context, const Engine::Template& prefab,
     items[&prefab] = std::move(list);
 }
 
+void Pool::Reserve(const Engine::Template& prefab, std::size_t count) {
+    Items& list = List(prefab);
+    while (list.idle.size() < count) {
+        Engine::GameObject& copy = list.context->Instantiate(prefab, PoolParent);
+        copy.SetActive(false);
+        list.idle.push_back(&copy);
+        ++list.made;
+    }
+}
+
 Engine::GameObject& Pool::Create(const Engine::Template& prefab) {
     Items& list = List(prefab);
     if (list.idle.empty()) {

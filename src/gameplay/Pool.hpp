@@ -31,6 +31,9 @@ public:
     // `context` under PoolParent.
     void Instantiate(Engine::Context& context, const Engine::Template& prefab, int32_t count);
 
+    // Makes inactive copies of a registered template under PoolParent until `count` are idle.
+    void Reserve(const Engine::Template& prefab, std::size_t count);
+
     // The first idle copy, taken from the list and activated; when none is idle, a new copy with no
     // parent.
     Engine::GameObject& Create(const Engine::Template& prefab);

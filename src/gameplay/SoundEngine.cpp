@@ -130,6 +130,12 @@ void SoundEngine::SetAudioPosition(float time) {
     if (!(length > 0.0f)) return;
     float position = std::fmod(time, length);
     if (position < 0.0f) position += length;
+    const auto loops = static_cast<int32_t>(std::max(std::round((time - position) / length), 0.0f));
+    if (loops != loopCounter) {
+        Pitch += static_cast<float>(loops - loopCounter) * PitchInrease;
+        loopCounter = loops;
+        SetPitch(Pitch);
+    }
     SetTime(position);
 }
 

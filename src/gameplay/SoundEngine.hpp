@@ -56,7 +56,10 @@ public:
     // A 1 s fade-out, then pause; the argument is not used.
     void Stop(float duration);
     void SetTime(float trackTime);
-    // Seeks to `time` modulo the clip's length without counting it as a loop.
+    // Places the song at `time` seconds of song time across loops: the playback time becomes `time`
+    // modulo the clip's length and `LoopCounter` the number of whole passes in it, with the pitch
+    // of that pass (a wrap of the music since, say during a fall's fade-out, is undone). The seek
+    // itself never counts as a loop.
     void SetAudioPosition(float time);
     // LoopCounter x clip length + playback time.
     float GetAudioPosition() const;

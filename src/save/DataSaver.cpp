@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/engine/Context.hpp"
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 
@@ -22,9 +23,13 @@ std::string UtcStamp() {
     return text;
 }
 
+// The save store installed in a context.
+struct InstalledDataSaver {
+    std::unique_ptr<DataSaver> saver;
+};
+
 std::unique_ptr<DataSaver>& Installed() {
-    static std::unique_ptr<DataSaver> instance;
-    return instance;
+    return Engine::Context::Current().Services().GetOrCreate<InstalledDataSaver>().saver;
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ class DataSaver {
 public:
     explicit DataSaver(std::filesystem::path persistentDataPath);
 
-    // The process's save store, created by Install at start-up; throws std::logic_error before.
+    // The save store of the current engine context, created by Install at start-up (a second
+    // Install replaces it); throws std::logic_error before, or without a current context.
     static DataSaver& Instance();
     static DataSaver& Install(std::filesystem::path persistentDataPath);
 

@@ -23,22 +23,29 @@ AdHelper::AdHelper(Engine::Sdk::IAdNetworkSdk& adNetwork)
           return nullptr;
       }) {}
 
+AdHelper* AdHelper::Current() {
+    Engine::Context* context = Engine::Context::TryCurrent();
+    return context != nullptr ? context->Services().Find<AdHelper>() : nullptr;
+}
+
 AdHelper* AdHelper::Instance() {
+    AdHelper* instance = Current();
     if (instance == nullptr) Engine::Log::Error("Adhelper instance is null, is this an error?");
     return instance;
 }
 
 void AdHelper::Awake() {
-    if (instance != nullptr && instance != this) {
+    Engine::Services& services = GetContext().Services();
+    if (AdHelper* other = services.Find<AdHelper>(); other != nullptr && other != this) {
         Destroy(*this);
         return;
     }
-    instance = this;
+    if (!registration_) registration_ = services.Register<AdHelper>(*this);
     if (gameObject().transform().Parent() == nullptr) GetContext().Objects().DontDestroyOnLoad(gameObject());
 }
 
 void AdHelper::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    registration_.Reset();
 }
 
 void AdHelper::OnApplicationPause(bool paused) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/Services.hpp"
 #include "platform/sdk/AdNetworkSdk.hpp"
 #include "platform/sdk/AnalyticsValue.hpp"
 #include "platform/sdk/UserPropertiesTracker.hpp"
@@ -34,7 +35,8 @@ public:
 
     // The mediator, or null (then the error "Adhelper instance is null, is this an error?" is logged).
     static AdHelper* Instance();
-    static AdHelper* Current() { return instance; }
+    // The one of the current engine context, or null.
+    static AdHelper* Current();
 
     void Initialize(const std::string& keyIronsource,
                     Engine::Sdk::IUserPropertiesTracker* userPropertiesTracker);
@@ -124,7 +126,7 @@ private:
     void Send(const std::string& name, const Engine::Sdk::EventParams& params = {});
     static void Call(const Action& action);
 
-    static inline AdHelper* instance = nullptr;
+    Engine::ServiceRegistration registration_;  // while alive, in its context's services
 
     ProviderFactory factory_;
     std::vector<std::string> adsProviders{"IronSource"};

@@ -53,8 +53,19 @@ void Advertising::ShowRewardVideo(Engine::Context& context, Action onWatched, Ac
                               wrap(std::move(onFailed)));
 }
 
+namespace {
+// The flag of one context.
+struct InterstitialAnswer {
+    bool delivered = false;
+};
+}  // namespace
+
+bool& Advertising::WasShowInterstitialCallback() {
+    return Engine::Context::Current().Services().GetOrCreate<InterstitialAnswer>().delivered;
+}
+
 void Advertising::ShowInterstitial(Engine::Context& context, Action onWatched, Action onFailed) {
-    WasShowInterstitialCallback = false;
+    WasShowInterstitialCallback() = false;
     const auto settings = Settings();
     if (settings && settings->IsContentTool) {
         if (onFailed) onFailed();
@@ -76,8 +87,9 @@ void Advertising::ShowInterstitial(Engine::Context& context, Action onWatched, A
     auto wrap = [&context](Action action) {
         auto held = std::make_shared<Action>(std::move(action));
         return [&context, held] {
-            if (WasShowInterstitialCallback) return;
-            WasShowInterstitialCallback = true;
+            bool& answered = WasShowInterstitialCallback();
+            if (answered) return;
+            answered = true;
             ReturnSettings(context);
             Action once = std::move(*held);
             *held = nullptr;

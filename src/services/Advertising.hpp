@@ -16,8 +16,9 @@ class Advertising {
 public:
     using Action = std::function<void()>;
 
-    // An answer has been delivered for the current interstitial request.
-    static inline bool WasShowInterstitialCallback = false;
+    // An answer has been delivered for the current interstitial request (of the current engine
+    // context; throws std::logic_error without one).
+    static bool& WasShowInterstitialCallback();
 
     // Whether the mediator has a rewarded video; false (and logged) without a mediator.
     static bool IsRewardedVideoLoaded();

@@ -1,5 +1,6 @@
 #include "services/AnalyticService.hpp"
 
+#include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 #include "services/FirebaseManager.hpp"
 
@@ -39,21 +40,28 @@ std::string ValidateFirebaseName(std::string_view name) {
     return out;
 }
 
+AnalyticService* AnalyticService::Current() {
+    Engine::Context* context = Engine::Context::TryCurrent();
+    return context != nullptr ? context->Services().Find<AnalyticService>() : nullptr;
+}
+
 AnalyticService* AnalyticService::Instance() {
+    AnalyticService* instance = Current();
     if (instance == nullptr) Engine::Log::Error("AnalyticService instance is null");
     return instance;
 }
 
 void AnalyticService::Awake() {
-    if (instance != nullptr && instance != this) {
+    Engine::Services& services = GetContext().Services();
+    if (AnalyticService* other = services.Find<AnalyticService>(); other != nullptr && other != this) {
         Destroy(*this);
         return;
     }
-    instance = this;
+    if (!registration_) registration_ = services.Register<AnalyticService>(*this);
 }
 
 void AnalyticService::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    registration_.Reset();
 }
 
 void AnalyticService::LogEvent(std::string_view customEventName,

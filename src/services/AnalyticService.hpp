@@ -1,7 +1,7 @@
 // The analytics router used by the ad mediator: logs an event to the engine's analytics service,
 // to Firebase Analytics (through FirebaseManager, once it is ready) and to the attribution SDK
-// (once started), as an ANALYTIC_MODULE value chooses. One instance (`Instance`), registered
-// while it exists. Main thread only.
+// (once started), as an ANALYTIC_MODULE value chooses. One instance per context (`Instance`),
+// registered in the context's services while it exists. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/Services.hpp"
 #include "platform/sdk/AnalyticsSdk.hpp"
 #include "services/CustomEvent.hpp"
 
@@ -51,7 +52,8 @@ public:
 
     // The live service, or null (then the error "AnalyticService instance is null" is logged).
     static AnalyticService* Instance();
-    static AnalyticService* Current() { return instance; }
+    // The one of the current engine context, or null.
+    static AnalyticService* Current();
 
     void LogEvent(std::string_view customEventName, const std::optional<Engine::Sdk::EventParams>& eventData,
                   ANALYTIC_MODULE type);
@@ -70,7 +72,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    static inline AnalyticService* instance = nullptr;
+    Engine::ServiceRegistration registration_;  // while alive, in its context's services
 
     Engine::Sdk::IEngineAnalytics& engineAnalytics_;
     Engine::Sdk::IAttributionSdk& attribution_;

@@ -1,13 +1,12 @@
 #include "services/AnalyticsHelper.hpp"
 
-#include <cxxabi.h>
-
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
 
 #include "core/Signals.hpp"
 #include "platform/engine/Context.hpp"
+#include "platform/engine/Services.hpp"
 #include "platform/engine/Time.hpp"
 #include "services/AnalyticsEvents.hpp"
 #include "services/FirebaseManager.hpp"
@@ -21,14 +20,6 @@ namespace {
 
 std::string S(std::string_view text) {
     return std::string(text);
-}
-
-std::string TypeName(const std::exception& exception) {
-    const char* mangled = typeid(exception).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                     std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
 }
 
 Params SongParams(std::string_view songName, std::string_view songId, int32_t level, std::string_view unlock,
@@ -71,7 +62,7 @@ void AnalyticsHelper::EventButtonClick(std::string_view buttonName) {
 }
 
 void AnalyticsHelper::LogException(const std::exception& exception) {
-    Send("exception", {{"name", TypeName(exception)},
+    Send("exception", {{"name", Engine::TypeName(typeid(exception))},
                        {"placement", "OnRemoteConfigFetchComplete"},
                        {"stack_trace", std::string(exception.what())}});
 }
@@ -137,9 +128,20 @@ void AnalyticsHelper::EventLevelUp(int32_t index) {
     Send("level_up", {{"value", int64_t{index}}});
 }
 
+namespace {
+// The load start of one context.
+struct LoadTrackStart {
+    float gameTime = 0.0f;
+};
+}  // namespace
+
+float& AnalyticsHelper::LoadTrackStartTime() {
+    return Engine::Context::Current().Services().GetOrCreate<LoadTrackStart>().gameTime;
+}
+
 void AnalyticsHelper::EventLoadTrackStart(const Engine::Time& time, std::string_view name,
                                           std::string_view songId) {
-    LoadTrackStartTime = static_cast<float>(time.GameTime());
+    LoadTrackStartTime() = static_cast<float>(time.GameTime());
     Send("get_mp3_start",
          {{AnalyticsEvents::PARAM_SONG_NAME, S(name)}, {AnalyticsEvents::PARAM_SONG_ID, S(songId)}});
 }
@@ -153,7 +155,8 @@ void AnalyticsHelper::EventLoadTrackFail(std::string_view name, std::string_view
 
 void AnalyticsHelper::EventLoadTrackSuccess(const Engine::Time& time, std::string_view name,
                                             std::string_view songId) {
-    const double responseTime = static_cast<double>(static_cast<float>(time.GameTime()) - LoadTrackStartTime);
+    const double responseTime =
+        static_cast<double>(static_cast<float>(time.GameTime()) - LoadTrackStartTime());
     Send("get_mp3_success", {{AnalyticsEvents::PARAM_SONG_NAME, S(name)},
                              {AnalyticsEvents::PARAM_SONG_ID, S(songId)},
                              {"response_time", responseTime},

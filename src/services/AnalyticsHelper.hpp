@@ -22,8 +22,9 @@ namespace GameTools {
 
 class AnalyticsHelper {
 public:
-    // Engine game time of the last "get_mp3_start" (0 before any).
-    static inline float LoadTrackStartTime = 0.0f;
+    // Engine game time of the last "get_mp3_start" in the current engine context (0 before any;
+    // throws std::logic_error without a context).
+    static float& LoadTrackStartTime();
 
     static void EventButtonClick(std::string_view buttonName);
     // "name" is the exception's type name; C++ exceptions carry no stack trace, so "stack_trace"

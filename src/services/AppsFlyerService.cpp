@@ -1,26 +1,34 @@
 #include "services/AppsFlyerService.hpp"
 
+#include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 #include "services/AnalyticService.hpp"
 #include "services/GameInitialManager.hpp"
 
 namespace Kelmora::Utils {
 
+AppsFlyerService* AppsFlyerService::Current() {
+    Engine::Context* context = Engine::Context::TryCurrent();
+    return context != nullptr ? context->Services().Find<AppsFlyerService>() : nullptr;
+}
+
 AppsFlyerService* AppsFlyerService::Instance() {
+    AppsFlyerService* instance = Current();
     if (instance == nullptr) Engine::Log::Error("InterstitialManager instance is null, is this an error?");
     return instance;
 }
 
 void AppsFlyerService::Awake() {
-    if (instance != nullptr && instance != this) {
+    Engine::Services& services = GetContext().Services();
+    if (AppsFlyerService* other = services.Find<AppsFlyerService>(); other != nullptr && other != this) {
         Destroy(*this);
         return;
     }
-    instance = this;
+    if (!registration_) registration_ = services.Register<AppsFlyerService>(*this);
 }
 
 void AppsFlyerService::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    registration_.Reset();
 }
 
 void AppsFlyerService::Init() {

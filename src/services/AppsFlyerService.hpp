@@ -1,8 +1,10 @@
 // Starts the install-attribution SDK with the build settings' developer key (never logged) and
-// sends its open event. One instance (`Instance`), registered while it exists.
+// sends its open event. One instance per context (`Instance`), registered in the context's
+// services while it exists.
 #pragma once
 
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/Services.hpp"
 #include "platform/sdk/AnalyticsSdk.hpp"
 
 namespace Kelmora::Utils {
@@ -17,7 +19,8 @@ public:
     // The live service, or null (then the error "InterstitialManager instance is null, is this an
     // error?" is logged).
     static AppsFlyerService* Instance();
-    static AppsFlyerService* Current() { return instance; }
+    // The one of the current engine context, or null.
+    static AppsFlyerService* Current();
 
     void Init();
 
@@ -26,7 +29,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    static inline AppsFlyerService* instance = nullptr;
+    Engine::ServiceRegistration registration_;  // while alive, in its context's services
     Engine::Sdk::IAttributionSdk& sdk_;
 };
 

@@ -21,6 +21,16 @@ using Engine::Sdk::LastFetchStatus;
 
 namespace {
 
+// The manager's events of one context.
+struct FirebaseEvents {
+    Engine::Sdk::SdkEvent<bool> dependencyFinish;
+    Engine::Sdk::SdkEvent<bool> remoteConfigFetchComplete;
+};
+
+FirebaseEvents& Events() {
+    return Engine::Context::Current().Services().GetOrCreate<FirebaseEvents>();
+}
+
 std::string TimeText(std::chrono::system_clock::time_point time) {
     const std::time_t t = std::chrono::system_clock::to_time_t(time);
     std::tm utc{};
@@ -32,17 +42,32 @@ std::string TimeText(std::chrono::system_clock::time_point time) {
 
 }  // namespace
 
+Engine::Sdk::SdkEvent<bool>& FirebaseManager::onCheckFirebaseDependencyFinish() {
+    return Events().dependencyFinish;
+}
+
+Engine::Sdk::SdkEvent<bool>& FirebaseManager::onRemoteConfigFetchComplete() {
+    return Events().remoteConfigFetchComplete;
+}
+
+FirebaseManager* FirebaseManager::Current() {
+    Engine::Context* context = Engine::Context::TryCurrent();
+    return context != nullptr ? context->Services().Find<FirebaseManager>() : nullptr;
+}
+
 FirebaseManager* FirebaseManager::Instance() {
+    FirebaseManager* instance = Current();
     if (instance == nullptr) Engine::Log::Error("FirebaseManager instance is null");
     return instance;
 }
 
 void FirebaseManager::Awake() {
-    if (instance != nullptr && instance != this) {
+    Engine::Services& services = GetContext().Services();
+    if (FirebaseManager* other = services.Find<FirebaseManager>(); other != nullptr && other != this) {
         Destroy(*this);
         return;
     }
-    instance = this;
+    if (!registration_) registration_ = services.Register<FirebaseManager>(*this);
     shared_->owner = this;
     shared_->sdk = &sdk_;
     shared_->mainThread = &GetContext().MainThread();
@@ -50,7 +75,7 @@ void FirebaseManager::Awake() {
 }
 
 void FirebaseManager::OnEnable() {
-    if (instance != this) return;
+    if (GetContext().Services().Find<FirebaseManager>() != this) return;
     auto& messaging = sdk_.Messaging();
     messaging.SetTokenRegistrationOnInitEnabled(true);
     messageHandler_ =
@@ -65,7 +90,7 @@ void FirebaseManager::OnDisable() {
 void FirebaseManager::OnDestroy() {
     if (enableFirebaseCloudMessage) RemoveMessagingHandlers();
     shared_->owner = nullptr;
-    if (instance == this) instance = nullptr;
+    registration_.Reset();
 }
 
 void FirebaseManager::RemoveMessagingHandlers() {
@@ -115,7 +140,8 @@ void FirebaseManager::OnDependencies(const std::shared_ptr<Shared>& shared, Depe
     shared->dependencyStatus.store(status);
     shared->mainThread->QueueOnMainThread([shared] {
         if (shared->owner == nullptr) return;
-        if (onCheckFirebaseDependencyFinish.Count() > 0) onCheckFirebaseDependencyFinish.Raise(true);
+        auto& finished = onCheckFirebaseDependencyFinish();
+        if (finished.Count() > 0) finished.Raise(true);
     });
 }
 
@@ -150,7 +176,7 @@ void FirebaseManager::FinishFetch(Shared& shared, bool succeeded) {
         const auto* settings = manager != nullptr ? manager->InitSettingData() : nullptr;
         if (settings == nullptr || settings->enable_log_analytics)
             Development::Log("Firebase RemoteConfig Fetch Error");
-        onRemoteConfigFetchComplete.Raise(false);
+        onRemoteConfigFetchComplete().Raise(false);
         return;
     }
     Development::Log(
@@ -174,7 +200,7 @@ void FirebaseManager::FinishFetch(Shared& shared, bool succeeded) {
                              TimeText(info.fetchTime) + ").");
             break;
     }
-    onRemoteConfigFetchComplete.Raise(true);
+    onRemoteConfigFetchComplete().Raise(true);
 }
 
 void FirebaseManager::LogEvent(std::string_view eventName) {

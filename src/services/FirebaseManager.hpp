@@ -1,8 +1,8 @@
 // The remote-configuration and analytics service: starts the Firebase SDK (dependency check,
 // then analytics, cloud messaging and remote config), logs events under Firebase's name rule,
 // fetches and activates remote configuration and answers typed reads, handles push messages.
-// One instance (`Instance`), registered while it exists; while it lives it reports the song
-// downloads of its context (AnalyticsHelper::ReportTrackDownloads).
+// One instance per context (`Instance`), registered in the context's services while it exists;
+// while it lives it reports the song downloads of its context (AnalyticsHelper::ReportTrackDownloads).
 //
 // Threads: the SDK answers the dependency check and the fetch on threads of its own; the work
 // done there only stores the status, switches modules on, starts the fetch and classifies its
@@ -20,6 +20,7 @@
 
 #include "platform/engine/DoOnMainThread.hpp"
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/Services.hpp"
 #include "platform/sdk/FirebaseSdk.hpp"
 #include "platform/sdk/SdkEvent.hpp"
 
@@ -31,11 +32,13 @@ public:
 
     // The live manager, or null (then the error "FirebaseManager instance is null" is logged).
     static FirebaseManager* Instance();
-    static FirebaseManager* Current() { return instance; }
+    // The one of the current engine context, or null.
+    static FirebaseManager* Current();
 
-    // Raised on the main thread, in subscription order.
-    static inline Engine::Sdk::SdkEvent<bool> onCheckFirebaseDependencyFinish;
-    static inline Engine::Sdk::SdkEvent<bool> onRemoteConfigFetchComplete;
+    // The current engine context's events (throw std::logic_error without one). Raised on the
+    // main thread, in subscription order.
+    static Engine::Sdk::SdkEvent<bool>& onCheckFirebaseDependencyFinish();
+    static Engine::Sdk::SdkEvent<bool>& onRemoteConfigFetchComplete();
 
     // Set up in the scene.
     bool enableFirebaseCloudMessage = true;
@@ -104,7 +107,7 @@ private:
     static void FinishFetch(Shared& shared, bool succeeded);
     void RemoveMessagingHandlers();
 
-    static inline FirebaseManager* instance = nullptr;
+    Engine::ServiceRegistration registration_;  // while alive, in its context's services
 
     Engine::Sdk::IFirebaseSdk& sdk_;
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();

@@ -4,12 +4,19 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/Resources.hpp"
 
 namespace Lumenrun {
 
+GameInitialManager* GameInitialManager::Current() {
+    Engine::Context* context = Engine::Context::TryCurrent();
+    return context != nullptr ? context->Services().Find<GameInitialManager>() : nullptr;
+}
+
 GameInitialManager* GameInitialManager::Instance() {
+    GameInitialManager* instance = Current();
     if (instance == nullptr) Engine::Log::Error("GameInitialManager instance is null");
     return instance;
 }
@@ -26,11 +33,12 @@ std::optional<std::string> GameInitialManager::DeploymentSettingJson(const Engin
 }
 
 void GameInitialManager::Awake() {
-    if (instance != nullptr && instance != this) {
+    Engine::Services& services = GetContext().Services();
+    if (GameInitialManager* other = services.Find<GameInitialManager>(); other != nullptr && other != this) {
         Destroy(*this);
         return;
     }
-    instance = this;
+    if (!registration_) registration_ = services.Register<GameInitialManager>(*this);
 }
 
 void GameInitialManager::Start() {
@@ -38,7 +46,7 @@ void GameInitialManager::Start() {
 }
 
 void GameInitialManager::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    registration_.Reset();
 }
 
 void GameInitialManager::InitSettingDataFromJson() {

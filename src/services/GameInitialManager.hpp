@@ -1,5 +1,6 @@
 // The start-up manager's build-settings part: the settings text, its parsed record and the
-// accessors the outside services read. One instance (`Instance`), registered while it exists.
+// accessors the outside services read. One instance per context (`Instance`), registered in the
+// context's services while it exists.
 //
 // The settings text comes from the scene set-up (`SetSettingJson`); `DeploymentSettingJson`
 // gives the deployment's: the file named by GLOWDASH_DEPLOYMENT_SETTINGS when set, else
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/Services.hpp"
 #include "services/InitialSettingData.hpp"
 
 namespace Engine {
@@ -24,7 +26,8 @@ public:
     // The live manager, or null (then the error "GameInitialManager instance is null" is logged).
     static GameInitialManager* Instance();
     // The live manager or null, without logging.
-    static GameInitialManager* Current() { return instance; }
+    // The one of the current engine context, or null.
+    static GameInitialManager* Current();
 
     static std::optional<std::string> DeploymentSettingJson(const Engine::Resources& resources);
 
@@ -51,7 +54,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    static inline GameInitialManager* instance = nullptr;
+    Engine::ServiceRegistration registration_;  // while alive, in its context's services
 
     std::optional<std::string> settingJson;
     std::optional<InitialSettingData> initSettingData;

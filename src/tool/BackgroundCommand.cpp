@@ -1,5 +1,3 @@
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -12,6 +10,7 @@
 #include "platform/render/SceneRenderer.hpp"
 #include "presentation/BackgroundPreview.hpp"
 #include "tool/Commands.hpp"
+#include "tool/ToolContext.hpp"
 
 namespace Glowdash::Tool {
 
@@ -25,26 +24,6 @@ struct RenderOptions {
     int height = 540;
 };
 
-// A scratch data folder for the preview's engine, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "glowdash-preview-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) Fail("cannot make a scratch folder");
-        path_ = tmpl;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 void Render(const RenderOptions& options) {
     const auto type = Lumenrun::ParseBackgroundType(options.type);
     if (!type) Fail("unknown background type: " + options.type);
@@ -52,13 +31,9 @@ void Render(const RenderOptions& options) {
         Fail("the picture must be 16 to 4096 pixels each way");
     if (!(options.seconds >= 0 && options.seconds <= 60)) Fail("--seconds must be from 0 to 60");
 
-    ScratchFolder scratch;
-    Engine::ContextOptions context;
-    context.dataFolder = scratch.Path();
-    context.fixedFrameSeconds = 1.0 / 30;
-    context.seed = 1;
     Engine::Log::SetConsoleEnabled(false);
-    Engine::Context engine(context);
+    ToolContext game(/*seed=*/1, /*frameSeconds=*/1.0 / 30);
+    Engine::Context& engine = *game;
     Lumenrun::BuildBackgroundPreview(engine, *type);
     const auto frames = static_cast<int>(options.seconds * 30);
     for (int i = 0; i < frames; ++i) engine.Step();

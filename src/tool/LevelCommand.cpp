@@ -11,12 +11,12 @@
 #include "content/NoteJson.hpp"
 #include "core/LevelBlock.hpp"
 #include "core/SettingsAssets.hpp"
-#include "core/Tools.hpp"
 #include "gameplay/LevelGenerator.hpp"
 #include "gameplay/MapReader.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/Resources.hpp"
 #include "tool/Commands.hpp"
+#include "tool/ToolContext.hpp"
 
 namespace Glowdash::Tool {
 
@@ -77,10 +77,6 @@ void RunLogged(Body body) {
     }
 }
 
-void SeedIfGiven(const std::optional<uint64_t>& seed) {
-    if (seed) Common::Tools::SeedRandom(*seed);
-}
-
 }  // namespace
 
 void RegisterLevelCommands(CLI::App& app) {
@@ -114,9 +110,9 @@ void RegisterLevelCommands(CLI::App& app) {
     levelCmd->callback([level] {
         if (level->bpm <= 0) Fail("--bpm must be positive");
         const std::string text = ReadNoteMapFile(level->file);
-        SeedIfGiven(level->seed);
         nlohmann::json out;
         RunLogged([&] {
+            const ToolContext game(level->seed);
             const Engine::Resources resources(Engine::Resources::DefaultRoot());
             auto settings = Lumenrun::SettingsAssets::LoadGameSettings(
                 [&](const std::string& path) { return resources.LoadText(path); });
@@ -145,9 +141,9 @@ void RegisterLevelCommands(CLI::App& app) {
         if (!std::isfinite(user->length) || user->length < 0 || user->length > kMaxUserTrackSeconds) {
             Fail("--length must be between 0 and 86400 seconds");
         }
-        SeedIfGiven(user->seed);
         nlohmann::json out;
         RunLogged([&] {
+            const ToolContext game(user->seed);
             out = Kelmora::Data::NotesToJson(GameTools::LevelGenerator::GenerateNotesForUserTrack(
                 user->bpm, static_cast<float>(user->length)));
         });

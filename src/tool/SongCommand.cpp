@@ -48,12 +48,15 @@ void WriteAudioAtomic(const fs::path& out, Engine::AudioFileFormat format,
 void RegisterRender(CLI::App& content) {
     struct Options {
         std::string midi, out;
+        double tail = Lumenrun::Demo::RenderOptions{}.tailSeconds;
     };
     auto options = std::make_shared<Options>();
     auto* render = content.add_subcommand(
         "render", "render a demo song's MIDI file to audio with the built-in synthesizer");
     render->add_option("MIDI", options->midi, "MIDI file")->required();
     render->add_option("OUT", options->out, "audio file to write (.ogg, .mp3 or .wav)")->required();
+    render->add_option("--tail", options->tail, "seconds kept after the last note (default 2.5)")
+        ->check(CLI::Range(0.0, 60.0));
     render->callback([options] {
         const auto format = FormatOf(options->out);
         const auto bytes = ReadInputFile(options->midi);
@@ -64,7 +67,9 @@ void RegisterRender(CLI::App& content) {
             FailMidiLoad(e.InnerMessage());
         }
         if (score.notes.empty()) Fail("no notes to play in " + options->midi);
-        const auto audio = Lumenrun::Demo::RenderScore(score);
+        Lumenrun::Demo::RenderOptions settings;
+        settings.tailSeconds = options->tail;
+        const auto audio = Lumenrun::Demo::RenderScore(score, settings);
         WriteAudioAtomic(options->out, format, audio);
         const double seconds = static_cast<double>(audio.Frames()) / audio.sampleRate;
         const auto levels = Lumenrun::Demo::MeasureLevels(audio, 0, seconds);

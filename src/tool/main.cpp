@@ -1,5 +1,7 @@
 #include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include "tool/Commands.hpp"
 
@@ -11,6 +13,44 @@ void Fail(const std::string& message) {
 }
 
 }  // namespace Glowdash::Tool
+
+namespace {
+
+std::string SubcommandNames(CLI::App& group) {
+    std::string names;
+    for (const CLI::App* sub : group.get_subcommands([](CLI::App*) { return true; }))
+        names += (names.empty() ? "" : ", ") + sub->get_name();
+    return names;
+}
+
+// Follows the leading words of the command line down the subcommand groups. `path` becomes the
+// command they name ("glowdash-tool save"); the result is the mistake made there, if any: a word
+// that names no subcommand of the group or an option it does not have, or a group given without
+// a subcommand (its own options, such as --help, are left to the parser).
+std::optional<std::string> CheckSubcommands(CLI::App& app, int argc, char** argv, std::string& path) {
+    CLI::App* group = &app;
+    path = "glowdash-tool";
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (group->get_subcommands([](CLI::App*) { return true; }).empty()) return std::nullopt;
+        if (word.rfind('-', 0) == 0) {
+            if (group->get_option_no_throw(word.substr(0, word.find('='))) != nullptr) return std::nullopt;
+            return "unknown option '" + word + "'";
+        }
+        CLI::App* next = nullptr;
+        for (CLI::App* sub : group->get_subcommands([](CLI::App*) { return true; }))
+            if (sub->check_name(word)) next = sub;
+        if (next == nullptr)
+            return "unknown subcommand '" + word + "' (one of: " + SubcommandNames(*group) + ")";
+        group = next;
+        path += " " + word;
+    }
+    if (group->get_require_subcommand_min() > 0)
+        return "needs a subcommand (one of: " + SubcommandNames(*group) + ")";
+    return std::nullopt;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     try {
@@ -25,10 +65,15 @@ int main(int argc, char** argv) {
         Glowdash::Tool::RegisterLevelCommands(app);
         Glowdash::Tool::RegisterBpmCommands(app);
         Glowdash::Tool::RegisterBackgroundCommands(app);
+        // Usage mistakes are failures like any other: one line on standard error, exit 1.
+        std::string path;
+        if (const auto mistake = CheckSubcommands(app, argc, argv, path))
+            Glowdash::Tool::Fail(path + ": " + *mistake + "; " + path + " --help explains");
         try {
             app.parse(argc, argv);
         } catch (const CLI::ParseError& e) {
-            return app.exit(e) == 0 ? 0 : 1;
+            if (e.get_exit_code() == 0) return app.exit(e);  // --help
+            Glowdash::Tool::Fail(path + ": " + e.what() + "; " + path + " --help explains");
         }
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include "platform/engine/Context.hpp"
 #include "platform/engine/FrameLoop.hpp"
 #include "support/Headless.hpp"
+#include "support/RunTool.hpp"
 #include "support/TempFolder.hpp"
 
 using Glowdash::App::LaunchOptions;
@@ -50,8 +52,61 @@ TEST(Launch, RefusesBadArguments) {
         {"--song", "s", "--autoplay", "--accuracy", "1.5"},
         {"--song", "s", "--accuracy", "0.5"},
         {"--song", "s", "--loops", "-2"},
+        // Headless runs that nothing would end.
+        {"--headless"},
+        {"--headless", "--song", "s"},
+        {"--headless", "--seed", "1", "--data-dir", "/tmp/x"},
     };
     for (const auto& args : bad) EXPECT_THROW(ParseLaunchOptions(args), std::invalid_argument) << args[0];
+}
+
+TEST(Launch, HelpListsEveryOptionOnALineOfItsOwn) {
+    struct Case {
+        std::vector<std::string> args;  // a valid command line using the option
+    };
+    const std::vector<Case> options = {
+        {{"--headless", "--frames", "1"}},
+        {{"--frames", "1"}},
+        {{"--frame-ms", "5"}},
+        {{"--data-dir", "d"}},
+        {{"--seed", "1"}},
+        {{"--screenshot", "f.png", "--frames", "1"}},
+        {{"--song", "s"}},
+        {{"--song", "s", "--autoplay"}},
+        {{"--song", "s", "--autoplay", "--accuracy", "0.5"}},
+        {{"--song", "s", "--loops", "1"}},
+        {{"--help"}},
+    };
+    const auto help = TestSupport::RunProgram(GLOWDASH_GAME_PATH, {"--help"});
+    ASSERT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_TRUE(help.err.empty()) << help.err;
+    for (const Case& c : options) {
+        EXPECT_NO_THROW(ParseLaunchOptions(c.args)) << c.args[0];
+        const std::string& flag = c.args.size() > 2 && c.args[0] == "--song" ? c.args[2] : c.args[0];
+        EXPECT_NE(help.out.find("\n  " + flag + " "), std::string::npos) << flag << " in\n" << help.out;
+    }
+    EXPECT_TRUE(ParseLaunchOptions({"-h"}).help);
+    EXPECT_TRUE(ParseLaunchOptions({"--autoplay", "--help"}).help) << "help is given even beside a mistake";
+}
+
+TEST(Launch, BadArgumentsPrintOneLineAndExitTwo) {
+    TestSupport::TempFolder dir;
+    const std::string data = (dir / "data").string();
+    const std::vector<std::vector<std::string>> bad = {
+        {"--frames", "nope"},
+        {"--bogus"},
+        {"--headless", "--data-dir", data},
+        {"--headless", "--song", "first_light", "--data-dir", data},
+    };
+    for (const auto& args : bad) {
+        const auto run = TestSupport::RunProgram(GLOWDASH_GAME_PATH, args);
+        EXPECT_EQ(run.exitCode, 2) << args[0];
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.err.rfind("glowdash: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("--help"), std::string::npos) << "points at the list of options: " << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(data)) << "refused before anything runs";
 }
 
 TEST(Launch, HeadlessGameRunsItsFramesAndExitsZero) {
@@ -63,9 +118,6 @@ TEST(Launch, HeadlessGameRunsItsFramesAndExitsZero) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(std::filesystem::is_directory(data));
-    status = std::system((std::string(GLOWDASH_GAME_PATH) + " --frames nope 2>/dev/null").c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 TEST(FrameLoop, RunsFramesAndStopsWhenTheGameQuits) {

@@ -89,3 +89,39 @@ TEST(OwnTrackLaunch, PerfectAutoplayOfAnOwnTrackFinishesWithThreeStarsAndSavesIt
 }
 
 }  // namespace
+
+namespace {
+
+// An own track whose file is cut short plays the part that is there; a file that is there but is
+// not audio is refused as such, not as a missing file.
+TEST(OwnTrackLaunch, ACutShortTrackPlaysWhatItHasAndANonAudioFileIsNamedSo) {
+    TestSupport::TempFolder dir;
+    const auto data = dir / "data";
+    std::filesystem::create_directories(data);
+    const auto cut = dir / "cut.ogg";
+    Engine::WriteAudioFile(cut.string(), Engine::AudioFileFormat::Ogg, 2, 44100,
+                           TestSupport::Tone(16.0, 330, 44100, 2));
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+    const auto text = dir / "notes.mp3";
+    std::ofstream(text) << "a shopping list, not a song\n";
+    auto save = std::make_shared<Lumenrun::DataSave>();
+    ASSERT_EQ(save->AddUserTrackSave(cut.string(), 120), "user_0");
+    ASSERT_EQ(save->AddUserTrackSave(text.string(), 120), "user_1");
+    Lumenrun::DataSaver(data).Save(SavePath(), save);
+
+    const Outcome played = PlayHeadless(dir, "user_0");
+    ASSERT_EQ(played.exitCode, 0) << played.err;
+    const nlohmann::json r = nlohmann::json::parse(played.out);
+    EXPECT_EQ(r["deathChallenge"], "finish_level");
+    EXPECT_EQ(r["levelProgress"], 100);
+
+    const Outcome refused = PlayHeadless(dir, "user_1");
+    EXPECT_EQ(refused.exitCode, 1) << refused.out;
+    EXPECT_NE(refused.err.find(
+                  "glowdash: audio of own track user_1 did not load: Cannot decode audio from file://" +
+                  text.string() + ": not an audio file"),
+              std::string::npos)
+        << refused.err;
+}
+
+}  // namespace

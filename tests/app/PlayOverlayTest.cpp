@@ -32,27 +32,22 @@ class PlayOverlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TestSupport::WriteToneSongAssets(assets.Path());
-        Common::InstanceBox::Clear();
-        Lumenrun::Session& s = Lumenrun::Session::Instance();
-        saved = {s.SelectedSongId, s.AdditionalLoopCount};
-        s.AdditionalLoopCount = 0;
-        s.SelectedSongId = "tone";
-        Lumenrun::DataSaver::Install(data.Path());
         Engine::ContextOptions options;
         options.dataFolder = data.Path();
         options.assetsRoot = assets.Path();
         options.fixedFrameSeconds = 1.0 / 60.0;
         options.seed = 7;
         context = std::make_unique<Engine::Context>(options);
+        Lumenrun::Session& s = Lumenrun::Session::Instance();
+        s.AdditionalLoopCount = 0;
+        s.SelectedSongId = "tone";
+        Lumenrun::DataSaver::Install(data.Path());
         events = std::make_unique<Engine::EventSystem>(*context);
         Glowdash::App::RegisterPlayScene(*context);
     }
     void TearDown() override {
         events.reset();
         context.reset();
-        Lumenrun::Session::Instance().SelectedSongId = saved.first;
-        Lumenrun::Session::Instance().AdditionalLoopCount = saved.second;
-        Common::InstanceBox::Clear();
     }
 
     void LoadAndWait() {
@@ -104,7 +99,6 @@ protected:
     TestSupport::TempFolder assets;
     std::unique_ptr<Engine::Context> context;
     std::unique_ptr<Engine::EventSystem> events;
-    std::pair<std::string, int32_t> saved;
 };
 
 const Engine::Vector2 kCentre{640, 360};

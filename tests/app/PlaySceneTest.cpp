@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,11 +21,14 @@
 #include "core/IEqualizer.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
+#include "core/SettingsAssets.hpp"
+#include "core/Signals.hpp"
 #include "gameplay/GameController.hpp"
 #include "gameplay/InputController.hpp"
 #include "gameplay/SoundEngine.hpp"
 #include "platform/audio/AudioDecoder.hpp"
 #include "platform/audio/AudioTestSignals.hpp"
+#include "platform/engine/AudioSource.hpp"
 #include "platform/engine/ColorConversion.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Resources.hpp"
@@ -31,6 +37,7 @@
 #include "presentation/ColorController.hpp"
 #include "presentation/FXController.hpp"
 #include "save/DataSaver.hpp"
+#include "support/LoopbackServer.hpp"
 #include "support/TempFolder.hpp"
 #include "support/ToneSong.hpp"
 
@@ -45,24 +52,16 @@ protected:
     void SetUp() override {
         TestSupport::WriteToneSongAssets(assets.Path());
 
-        Common::InstanceBox::Clear();
-        Lumenrun::Session& s = Lumenrun::Session::Instance();
-        saved = {s.SelectedSongId, s.AdditionalLoopCount};
-        s.AdditionalLoopCount = 0;
-        Lumenrun::DataSaver::Install(data.Path());
         Engine::ContextOptions options;
         options.dataFolder = data.Path();
         options.assetsRoot = assets.Path();
         options.fixedFrameSeconds = 1.0 / 60.0;
         options.seed = 7;
         context = std::make_unique<Engine::Context>(options);
+        Lumenrun::Session::Instance().AdditionalLoopCount = 0;
+        Lumenrun::DataSaver::Install(data.Path());
     }
-    void TearDown() override {
-        context.reset();
-        Lumenrun::Session::Instance().SelectedSongId = saved.first;
-        Lumenrun::Session::Instance().AdditionalLoopCount = saved.second;
-        Common::InstanceBox::Clear();
-    }
+    void TearDown() override { context.reset(); }
 
     static constexpr int kFullRunFrames = 20000;
 
@@ -122,7 +121,6 @@ protected:
     TestSupport::TempFolder data;
     TestSupport::TempFolder assets;
     std::unique_ptr<Engine::Context> context;
-    std::pair<std::string, int32_t> saved;
 };
 
 TEST_F(PlaySceneTest, PerfectAutoplayFinishesWithThreeStarsAndSavesTheResult) {
@@ -183,6 +181,105 @@ TEST_F(PlaySceneTest, DeliberateMissHalfwayEndsWithOneStarAndTheTileType) {
     EXPECT_GE(r["levelProgress"].get<int32_t>(), 33);
     EXPECT_LT(r["levelProgress"].get<int32_t>(), 67);
     EXPECT_EQ(SaveOnDisk()->GetContentTrackSave("tone").StarsCount, 1);
+}
+
+// A catalogue song without shipped audio ("dl", the tone's notes): its audio is the song cache's
+// "tracks/dl.mp3", or is downloaded from its address (and cached) when the cache has none.
+class DownloadedSongTest : public PlaySceneTest {
+protected:
+    void PlayDownloaded(bool cached) {
+        std::ifstream in(assets / "mp3" / "tone.wav", std::ios::binary);
+        const std::string audio{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        TestSupport::LoopbackServer server("/dl.mp3", audio);
+        std::ofstream(assets / "Content.csv", std::ios::app)
+            << "\n\"Download;Tester\",4,False,False,dl,120," << server.Url() << ",SCORE,0,,tone,320,50";
+        const fs::path cache = data / "tracks" / "dl.mp3";
+        if (cached) {
+            fs::create_directories(cache.parent_path());
+            std::ofstream(cache, std::ios::binary) << audio;
+        }
+        const AutoplayOutcome out = Play("dl", AutoplayOptions{});
+        ASSERT_FALSE(out.error) << *out.error;
+        EXPECT_EQ(out.result["stars"], 3);
+        EXPECT_EQ(server.hits, cached ? 0 : 1);
+        EXPECT_EQ(fs::file_size(cache), audio.size());
+        EXPECT_EQ(SaveOnDisk()->GetContentTrackSave("dl").StarsCount, 3);
+    }
+};
+
+TEST_F(DownloadedSongTest, PlaysFromTheSongCache) {
+    PlayDownloaded(true);
+}
+
+TEST_F(DownloadedSongTest, PlaysFromItsAddressWhenNotCached) {
+    PlayDownloaded(false);
+}
+
+// The music speeds up by the authored step at every loop: the second pass plays faster.
+TEST_F(PlaySceneTest, SecondPassPlaysAtTheAuthoredRaisedPitch) {
+    Lumenrun::Session::Instance().AdditionalLoopCount = 1;
+    const Engine::Resources shipped(assets.Path());
+    const nlohmann::json authored = Lumenrun::SettingsAssets::LoadJson(
+        [&shipped](const std::string& path) { return shipped.LoadText(path); }, "SoundEngine");
+    const float step = authored.at("PitchInrease").get<float>();
+    ASSERT_GT(step, 0.0f);
+    std::map<int32_t, float> pitchOfPass;
+    const auto watch = [&] {
+        Engine::GameObject* play = context->Find("GameController");
+        auto* sound = play != nullptr ? play->GetComponent<Lumenrun::SoundEngine>() : nullptr;
+        if (sound != nullptr && sound->IsPlaying())
+            pitchOfPass[sound->LoopCounter()] = sound->SongSource()->Player().pitch();
+    };
+    const AutoplayOutcome out = Play("tone", AutoplayOptions{}, watch);
+    ASSERT_FALSE(out.error) << *out.error;
+    ASSERT_TRUE(pitchOfPass.contains(1)) << "the run reached the second pass";
+    EXPECT_FLOAT_EQ(pitchOfPass[0], 1.0f);
+    EXPECT_NEAR(pitchOfPass[1], 1.0f + step, 1e-5f);
+}
+
+// A second chance on a tile 0.4 s before the clip's end: the fall's fade-out plays over the wrap,
+// yet the music comes back at the tile with the hero and the run goes on through the next pass.
+TEST_F(PlaySceneTest, SecondChanceAcrossTheClipsEndKeepsMusicAndHeroTogether) {
+    Lumenrun::Session::Instance().AdditionalLoopCount = 1;
+    std::ofstream map(assets / "Maps" / "edge.csv");
+    map << "duration,type,isSlash,isShake,timeAppear,nodeID,stringIndex,noteOrder,numberNoteID\n";
+    for (int i = 0; i <= 28; ++i)
+        map << "0,Single,False,False," << (i < 28 ? 1.0 + 0.5 * i : 15.6) << ",60,0," << i << ',' << i + 1
+            << '\n';
+    map.close();
+    std::ofstream(assets / "Content.csv", std::ios::app)
+        << "\n\"Edge;Tester\",4,False,False,edge,120,,SCORE,0,tone,edge,320,50";
+
+    int asks = 0;
+    context->Signals().Subscribe<Lumenrun::SignalSecondChance>(
+        this, [&](const Lumenrun::SignalSecondChance& s) {
+            if (s.Code != Lumenrun::SignalSecondChance::CODE_ASK) return;
+            ++asks;
+            context->Signals().Send(
+                Lumenrun::SignalSecondChance(Lumenrun::SignalSecondChance::CODE_CONTINUE));
+        });
+    float widestGap = 0;
+    const auto watch = [&] {
+        Engine::GameObject* play = context->Find("GameController");
+        if (play == nullptr) return;
+        auto* controller = play->GetComponent<Lumenrun::GameController>();
+        auto* sound = play->GetComponent<Lumenrun::SoundEngine>();
+        if (controller == nullptr || sound == nullptr || !controller->IsWasPlaying() ||
+            controller->IsDying() || controller->IsDeath())
+            return;
+        const float step = Common::InstanceBox::Get<Lumenrun::GameSettings>()->PlatformStep;
+        const float songZ = Lumenrun::GameController::DistanceAt(sound->GetAudioPosition(), step, 120);
+        widestGap = std::max(widestGap, std::fabs(songZ - controller->HeroTransform()->Position().z));
+    };
+    const AutoplayOutcome out = Play("edge", AutoplayOptions{1.0f, 0.97f}, watch);
+    context->Signals().UnregisterAll(this);
+    ASSERT_FALSE(out.error) << *out.error;
+    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(out.result["levelProgress"], 100);
+    EXPECT_EQ(out.result["deathChallenge"], "finish_level");
+    // Within a beat (the music is heard a little after it restarts), not a song apart.
+    EXPECT_LT(widestGap, Common::InstanceBox::Get<Lumenrun::GameSettings>()->PlatformStep)
+        << "lane units between the music's distance and the hero";
 }
 
 TEST_F(PlaySceneTest, SongWithoutNoteMapIsRejected) {
@@ -322,4 +419,31 @@ TEST_F(PlaySceneTest, PerfectStreakRaisesThePerfectFactorAndHoopsStretchTheStrea
     EXPECT_TRUE(landedAfterFlight);
     EXPECT_GT(heroZ - startHeroZ, 20.0f);
     EXPECT_NEAR(gap, startGap, 0.01f);
+}
+
+// Every collected orb or hoop rings the orb bell the build rendered, from its start.
+TEST_F(PlaySceneTest, CollectedOrbsRingTheBell) {
+    int collected = 0, seen = 0, collectingFrames = 0, rung = 0;
+    context->Signals().Subscribe<Lumenrun::SignalCollectable>(this, [&](const auto&) { ++collected; });
+    const Engine::AudioPlayer* bell = nullptr;
+    Engine::AudioClipPtr clip;
+    const AutoplayOutcome out = Play("hoops", AutoplayOptions{}, [&] {
+        if (bell == nullptr) {
+            auto* sound = context->Find("GameController")->GetComponent<Lumenrun::SoundEngine>();
+            bell = &sound->BellSource()->Player();
+            clip = sound->DefaultOrbsBell;
+        }
+        if (collected == seen) return;
+        seen = collected;
+        ++collectingFrames;
+        if (bell->isPlaying() && bell->clip() == clip && bell->time() < 0.1f) ++rung;
+    });
+    context->Signals().UnregisterAll(this);
+    ASSERT_FALSE(out.error) << *out.error;
+    ASSERT_TRUE(clip) << "the bell is set";
+    EXPECT_GT(clip->length(), 0.3f);
+    EXPECT_LT(clip->length(), 1.5f) << "a short bell";
+    EXPECT_GE(out.result["orbs"].get<int32_t>(), 3);
+    EXPECT_GT(collectingFrames, 0);
+    EXPECT_EQ(rung, collectingFrames) << "every frame that collected something rang the bell from its start";
 }

@@ -3,6 +3,7 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,39 @@ TEST(GameScreenshot, HeadlessRunWritesTheFrameAsPngWithoutADisplay) {
                     ShellQuote((dir / "data").string()) + " --screenshot " +
                     ShellQuote((dir / "missing" / "x.png").string()) + " 2>/dev/null"),
               1);
+}
+
+// A song's headless frame shows the play scene as the window would: the lane's tiles (in the song's
+// hue, so found by their bright saturated colour) and, with the bot playing, its score.
+TEST(GameScreenshot, HeadlessSongFramesShowTheTilesAndTheBotsScore) {
+    struct Case {
+        const char* name;
+        std::string arguments;
+        bool score;
+    };
+    for (const Case& c :
+         {Case{"player", "--frames 900", false}, Case{"bot", "--autoplay --frames 1500", true}}) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempFolder dir;
+        auto png = dir / "song.png";
+        const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuote(GLOWDASH_GAME_PATH) +
+                                " --headless --song first_light " + c.arguments + " --seed 1 --data-dir " +
+                                ShellQuote((dir / "data").string()) + " --screenshot " +
+                                ShellQuote(png.string()) + " >/dev/null 2>&1";
+        ASSERT_EQ(Shell(cmd), 0);
+        const Png frame(png);
+        ASSERT_NE(frame.s, nullptr);
+        auto tile = [](uint32_t p) {
+            const int hi = std::max({Png::R(p), Png::G(p), Png::B(p)});
+            const int lo = std::min({Png::R(p), Png::G(p), Png::B(p)});
+            return hi > 150 && hi - lo > 100;
+        };
+        EXPECT_GT(frame.Count(380, 250, 900, 600, tile), 5000) << "tiles down the middle of the lane";
+        auto white = [](uint32_t p) { return Png::R(p) > 230 && Png::G(p) > 230 && Png::B(p) > 230; };
+        if (c.score) {
+            EXPECT_GT(frame.Count(540, 40, 740, 130, white), 500) << "the score's digits";
+        }
+    }
 }
 
 TEST(GameScreenshot, WindowShowsTheSameSceneUnderAVirtualDisplay) {

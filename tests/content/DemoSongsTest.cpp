@@ -20,6 +20,7 @@
 #include "platform/engine/AudioEngine.hpp"
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Resources.hpp"
+#include "support/Headless.hpp"
 
 namespace {
 
@@ -89,6 +90,7 @@ TEST(DemoCatalogue, EveryRowResolvesToItsNoteMapAndAudio) {
 }
 
 TEST(DemoCatalogue, EveryNoteMapYieldsALevelWithTilesOrbsAndHoops) {
+    TestSupport::HeadlessEngine engine;  // the level generator draws from its context's generator
     const auto settings = Settings();
     const ContentPack catalogue = Catalogue();
     for (std::size_t index = 0; index < catalogue.TrackPack.size(); ++index) {

@@ -34,23 +34,19 @@ public:
         fs::create_symlink(real / "AudioMixer.json", assets / "AudioMixer.json");
         fs::create_directory(assets / "mp3");
 
-        Common::InstanceBox::Clear();
-        settings = std::make_shared<Lumenrun::GameSettings>();
-        settings->Content = std::make_shared<Lumenrun::ContentPack>();
-        Common::InstanceBox::Add(settings);
-
         Engine::ContextOptions options;
         options.dataFolder = data.Path();
         options.assetsRoot = assets.Path();
         options.fixedFrameSeconds = frameSeconds;
         options.seed = 1;
         context = std::make_unique<Engine::Context>(options);
+
+        settings = std::make_shared<Lumenrun::GameSettings>();
+        settings->Content = std::make_shared<Lumenrun::ContentPack>();
+        Common::InstanceBox::Add(settings);
         loader = &context->CreateGameObject("Loader").AddComponent<Loader>();
     }
-    ~SongAudioScene() {
-        context.reset();
-        Common::InstanceBox::Clear();
-    }
+    ~SongAudioScene() { context.reset(); }
     SongAudioScene(const SongAudioScene&) = delete;
     SongAudioScene& operator=(const SongAudioScene&) = delete;
 

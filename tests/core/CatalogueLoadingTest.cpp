@@ -120,10 +120,8 @@ TEST(GetContent, TheBuiltInAssetLoads) {
 TEST(GetContent, TheRunningGameReadsTheSessionAddressAndTheContextFolder) {
     TestSupport::HeadlessEngine engine;
     Engine::FileSystem::WriteTextAtomic(engine.DataFolder() / CatalogueSource::kFetchedFile, kFetched);
-    std::string savedUrl = Session::Instance().ContentUrl;
     Session::Instance().ContentUrl = "https://content.example.org/catalogue.csv";
     CatalogueSource source = CatalogueSource::For(*engine);
-    Session::Instance().ContentUrl = savedUrl;
     EXPECT_EQ(source.contentUrl, "https://content.example.org/catalogue.csv");
     EXPECT_EQ(source.persistentDataPath, engine.DataFolder());
     GameSettings settings;
@@ -134,7 +132,7 @@ TEST(GetContent, TheRunningGameReadsTheSessionAddressAndTheContextFolder) {
 }
 
 TEST(ContentCavers, InitializesFromTheRegisteredSettingsWhenRegistered) {
-    Common::InstanceBox::Clear();
+    TestSupport::HeadlessEngine engine;
     Fixture f;
     auto settings = std::make_shared<GameSettings>(f.settings);
     Common::InstanceBox::Add(settings);
@@ -145,5 +143,4 @@ TEST(ContentCavers, InitializesFromTheRegisteredSettingsWhenRegistered) {
     EXPECT_EQ(covers->CoverSpritesMap.size(), 3u);
     EXPECT_EQ(covers->CoverSpritesMap.at("built_c"), "c0");
     EXPECT_EQ(settings->Content->TrackPack[2].Index, 3);  // loaded as GetContent(true)
-    Common::InstanceBox::Clear();
 }

@@ -4,6 +4,7 @@
 
 #include "core/DataGameSession.hpp"
 #include "platform/engine/Log.hpp"
+#include "support/Headless.hpp"
 
 using Common::InstanceBox;
 
@@ -27,8 +28,7 @@ struct Chained : Common::IInitializeable {
 
 class InstanceBoxTest : public ::testing::Test {
 protected:
-    void SetUp() override { InstanceBox::Clear(); }
-    void TearDown() override { InstanceBox::Clear(); }
+    TestSupport::HeadlessEngine engine;
 };
 
 }  // namespace
@@ -53,7 +53,7 @@ TEST_F(InstanceBoxTest, InitializesOnlyStoredInstances) {
     EXPECT_EQ(refused->initialized, 0);
 }
 
-TEST_F(InstanceBoxTest, KeyedByRunTimeTypeAndClearedOnDemand) {
+TEST_F(InstanceBoxTest, KeyedByRunTimeTypeAndReleasedWithTheContext) {
     std::shared_ptr<Base> asBase = std::make_shared<Derived>();
     asBase->id = 5;
     EXPECT_TRUE(InstanceBox::Add(asBase));
@@ -62,7 +62,11 @@ TEST_F(InstanceBoxTest, KeyedByRunTimeTypeAndClearedOnDemand) {
     EXPECT_EQ(InstanceBox::Get<Base>(), nullptr);
     EXPECT_EQ(InstanceBox::Get<Counted>(), nullptr);
 
-    InstanceBox::Clear();
+    const std::weak_ptr<Base> stored = asBase;
+    asBase.reset();
+    engine.Shutdown();
+    EXPECT_TRUE(stored.expired());
+    TestSupport::HeadlessEngine next;
     EXPECT_EQ(InstanceBox::Get<Derived>(), nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
 #include "platform/engine/Log.hpp"
+#include "support/Headless.hpp"
 
 using Lumenrun::Session;
 
@@ -13,17 +14,12 @@ namespace {
 class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Common::InstanceBox::Clear();
         settings = std::make_shared<Lumenrun::GameSettings>();
         settings->UI1 = std::make_shared<Lumenrun::ScenesMap>();
         settings->UI3 = std::make_shared<Lumenrun::ScenesMap>();
         Common::InstanceBox::Add(settings);
     }
-    void TearDown() override {
-        Common::InstanceBox::Clear();
-        Session::Instance().UIVersion = "1";
-        Session::Instance().SelectedSongId.clear();
-    }
+    TestSupport::HeadlessEngine engine;
     std::shared_ptr<Lumenrun::GameSettings> settings;
 };
 
@@ -61,8 +57,8 @@ TEST_F(SessionTest, ScenesMapByVersion) {
     EXPECT_FALSE(Session::Instance().IsUI3());
 }
 
-TEST_F(SessionTest, ScenesMapWithoutSettingsIsNull) {
-    Common::InstanceBox::Clear();
+TEST(SessionWithoutSettings, ScenesMapIsNull) {
+    TestSupport::HeadlessEngine engine;
     Engine::LogCapture log(true);
     EXPECT_EQ(Session::Instance().ScenesMap(), nullptr);
     EXPECT_EQ(log.Count(Engine::LogLevel::Error), 1u);

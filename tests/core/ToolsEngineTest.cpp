@@ -17,6 +17,7 @@ class Host : public Engine::Component {};
 }  // namespace
 
 TEST(ToolsRandom, ChanceBoundsAndClamping) {
+    TestSupport::HeadlessEngine engine;
     Tools::SeedRandom(99);
     int quarter = 0;
     for (int i = 0; i < 20000; ++i) {
@@ -32,6 +33,7 @@ TEST(ToolsRandom, ChanceBoundsAndClamping) {
 }
 
 TEST(ToolsRandom, IntegerDrawsExcludeTheMaximum) {
+    TestSupport::HeadlessEngine engine;
     Tools::SeedRandom(7);
     std::set<int32_t> seen;
     for (int i = 0; i < 2000; ++i) seen.insert(Tools::RandomRange(-1, 2));
@@ -39,26 +41,33 @@ TEST(ToolsRandom, IntegerDrawsExcludeTheMaximum) {
     EXPECT_EQ(Tools::RandomRange(3, 3), 3);
 }
 
-TEST(ToolsRandom, SeedReproducesAndTheEngineGeneratorCanBeInstalled) {
+TEST(ToolsRandom, SeedReproducesAndEveryDrawIsTheCurrentContexts) {
     auto draws = [] {
         std::vector<int32_t> out;
         for (int i = 0; i < 50; ++i) out.push_back(Tools::RandomRange(0, 1000));
         return out;
     };
-    Tools::SeedRandom(42);
-    const auto first = draws();
-    Tools::SeedRandom(42);
-    EXPECT_EQ(draws(), first);
-
-    // Installed, the context's generator (seeded by the context's seed) serves every draw.
-    TestSupport::HeadlessEngine a(0.25, 5), b(0.25, 5);
-    Tools::UseRandom(&a->Rng());
+    TestSupport::HeadlessEngine a(0.25, 5);
+    EXPECT_EQ(&Tools::Random(), &a->Rng());
     const auto fromA = draws();
-    Tools::UseRandom(&b->Rng());
-    EXPECT_EQ(draws(), fromA);
-    EXPECT_EQ(&Tools::Random(), &b->Rng());
-    Tools::UseRandom(nullptr);
-    EXPECT_NE(&Tools::Random(), &b->Rng());
+    Tools::SeedRandom(42);
+    const auto seeded = draws();
+    Tools::SeedRandom(42);
+    EXPECT_EQ(draws(), seeded);
+
+    // A newer context's generator, seeded by that context's seed, serves the draws while it lives;
+    // the older context's is left as it was.
+    {
+        TestSupport::HeadlessEngine b(0.25, 5);
+        EXPECT_EQ(&Tools::Random(), &b->Rng());
+        EXPECT_EQ(draws(), fromA);
+    }
+    EXPECT_EQ(&Tools::Random(), &a->Rng());
+    Engine::Random reference(42);
+    for (int i = 0; i < 50; ++i) reference.Range(0, 1000);  // the draws after the second seed
+    std::vector<int32_t> next;
+    for (int i = 0; i < 50; ++i) next.push_back(reference.Range(0, 1000));
+    EXPECT_EQ(draws(), next);
 }
 
 TEST(ToolsRoutines, TimerWaitsScaledGameTimeAndNextFrameTheFrameEnd) {

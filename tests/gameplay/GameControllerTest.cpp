@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -197,6 +198,30 @@ TEST_F(PlayScene, OrbReachAndMultiplierReset) {
     SetUp();
 }
 
+// Each collected orb dips the camera's field of view by a degree and brings it back to the
+// camera's own value, whatever that is.
+TEST_F(PlayScene, OrbPulsesTheFieldOfViewAroundTheCamerasOwnValue) {
+    for (const float own : {62.0f, 60.0f, 45.0f}) {
+        SetUp();
+        float fov = own;
+        Build([&fov](GameController& c) {
+            c.GetFieldOfView = [&fov] { return fov; };
+            c.SetFieldOfView = [&fov](float value) { fov = value; };
+        });
+        Level("PPoPoPPP");
+        float lowest = own;
+        for (int guard = 0; sound.playing && sound.position < 6.0f && guard < 1000; ++guard) {
+            Step(0);
+            lowest = std::min(lowest, fov);
+        }
+        EXPECT_EQ(Run().CollectedOrbsCount, 2) << own;
+        EXPECT_NEAR(lowest, own - 1.0f, 0.05f) << own;
+        EXPECT_FLOAT_EQ(fov, own) << "back to the camera's own field of view";
+        TearDown();
+    }
+    SetUp();
+}
+
 TEST_F(PlayScene, MultiplierStepsEveryFivePerfectsAndScoresWithTheOldMultiplier) {
     Build();
     Signals seen(engine->Signals());
@@ -257,6 +282,65 @@ TEST_F(PlayScene, OneSecondChanceThenTheNextFallEndsTheRun) {
     EXPECT_EQ(seen.chances.size(), 2u) << "no second offer";
     EXPECT_EQ(seen.gameOvers, 1);
     engine->Signals().UnregisterAll(this);
+}
+
+// Answers to a second chance, as a screen, a late callback or a stray button might send them:
+// 'X' cancel, 'C' continue, '>' a first touch and play on to 6.5 s. Only the answer to an open
+// offer is acted on.
+TEST_F(PlayScene, OnlyTheAnswerToAnOpenSecondChanceIsActedOn) {
+    struct Case {
+        const char* name;
+        int32_t lives;
+        bool falls;
+        const char* answers;
+        int gameOvers;
+        int moves;  // answers that moved the music back to a tile
+    };
+    for (const Case& k : {
+             Case{"cancel", 1, true, "X", 1, 0},
+             Case{"cancel twice", 1, true, "XX", 1, 0},
+             Case{"continue then cancel", 1, true, "CX", 0, 1},
+             Case{"continue, play on, continue", 1, true, "C>C", 0, 1},
+             Case{"continue after game over", 0, true, "C", 1, 0},
+             Case{"cancel after game over", 0, true, "X", 1, 0},
+             Case{"answers while playing", 1, false, "XC", 0, 0},
+         }) {
+        SetUp();
+        Build([&k](GameController& c) { c.LifeCount = k.lives; });
+        {
+            Signals seen(engine->Signals());
+            const int32_t orbsBefore = controller->SaveData()->Orbs;
+            Level("PPoPPPPPPPPP");
+            PlayTo(3.5f, 0);  // the orb at 2 s collected
+            if (k.falls) {
+                PlayTo(4.5f, 3.0f);  // misses tile 4
+                Wait(2.5);
+            }
+            int moves = 0;
+            for (const char* a = k.answers; *a != '\0'; ++a) {
+                if (*a == '>') {
+                    engine->Signals().Send(Lumenrun::SignalStartGame{});
+                    PlayTo(6.5f, 0);
+                    continue;
+                }
+                const float before = sound.position;
+                engine->Signals().Send(SignalSecondChance(*a == 'X' ? SignalSecondChance::CODE_CANCEL
+                                                                    : SignalSecondChance::CODE_CONTINUE));
+                Wait(0.1);
+                moves += sound.position != before ? 1 : 0;
+            }
+            EXPECT_EQ(seen.gameOvers, k.gameOvers) << k.name;
+            EXPECT_EQ(moves, k.moves) << k.name;
+            EXPECT_EQ(controller->SaveData()->Orbs - orbsBefore, k.gameOvers)
+                << k.name << ": the orb is credited once a run";
+            EXPECT_FALSE(controller->IsSecondChanceOpen()) << k.name;
+            if (k.gameOvers > 0) {
+                EXPECT_TRUE(controller->IsDeath()) << k.name << ": the run stays ended";
+            }
+        }
+        TearDown();
+    }
+    SetUp();
 }
 
 TEST_F(PlayScene, FallAtHalfTheSongGivesOneStarAndKeepsTheBestScore) {
@@ -364,7 +448,6 @@ protected:
 TEST_F(OwnTrack, LoadsFromItsSaveRecordWithATilePerBeat) {
     const std::string id = AddTrack("My Song.take2.wav", 120, 20.0);
     sound.length = 20.0f;
-    Common::RandomScope random(engine->Rng());
     GameController& c = Load(id);
     ASSERT_TRUE(c.IsReady()) << rejected;
     const Lumenrun::TrackData& track = c.CurrentTrack();

@@ -29,7 +29,6 @@ Engine::PointerEventData At(float x, float y = 300) {
 class InputControllerTest : public ::testing::Test {
 protected:
     InputControllerTest() : engine(0.125) {
-        Common::InstanceBox::Clear();
         settings = std::make_shared<Lumenrun::GameSettings>();
         settings->MaxXAmplitude = 3.1f;
         Common::InstanceBox::Add(settings);
@@ -62,10 +61,7 @@ protected:
         engine->Signals().Subscribe<Lumenrun::SignalStartGame>(this, [this](const auto&) { ++starts; });
         engine.Step();  // Start
     }
-    ~InputControllerTest() override {
-        engine.Shutdown();
-        Common::InstanceBox::Clear();
-    }
+    ~InputControllerTest() override { engine.Shutdown(); }
 
     void Down(float x, float y) {
         auto e = At(x, y);
@@ -123,6 +119,30 @@ TEST_F(InputControllerTest, HalfTheScreenSteersByTheLanesHalfWidth) {
         EXPECT_EQ(hero->transform().Position().y, 1.0f);
         EXPECT_EQ(hero->transform().Position().z, 5.0f);
     }
+}
+
+// A resize or fullscreen after the start: half the new width still steers by the lane's half-width.
+TEST_F(InputControllerTest, SteeringScaleFollowsTheScreensWidth) {
+    engine->GetScreen().SetSize(1280, 720);
+    engine.Step();
+    Loaded();
+    Down(0, 300);
+    Drag(640, 300);
+    EXPECT_NEAR(HeroX(), 3.1f, 1e-5f);
+
+    engine->GetScreen().SetSize(1920, 1080);
+    hero->transform().SetPosition({0, 1, 5});
+    Down(0, 300);
+    Drag(960, 300);
+    EXPECT_NEAR(HeroX(), 3.1f, 1e-5f) << "half of 1920 pixels";
+    EXPECT_FLOAT_EQ(input->DensityScale(), 3.1f / 960.0f);
+
+    // Resized back in the middle of a drag: the hero stays where it is and steers on at the new scale.
+    engine->GetScreen().SetSize(1280, 720);
+    Drag(1000, 300);
+    EXPECT_NEAR(HeroX(), 3.1f, 1e-5f);
+    Drag(1320, 300);
+    EXPECT_NEAR(HeroX(), 3.1f + 1.55f, 1e-5f);
 }
 
 TEST_F(InputControllerTest, ANewTouchSteersOnFromTheHerosCurrentX) {

@@ -95,11 +95,11 @@ struct LoopCase {
 
 class KelSpawnerLoops : public TrackScene, public ::testing::WithParamInterface<LoopCase> {};
 
-// With 1: the blocks still inside the back window when the song loops are on their final pass
-// already and stay behind, so the hero runs out of moved blocks at 95.5 and passes the three left
-// behind one per frame until the last block is the next tile.
+// With N >= 1 every block comes back N times, those still inside the back window when the song
+// wraps into its final pass too, and the level ends where the first pass did, N passes on.
 INSTANTIATE_TEST_SUITE_P(AdditionalLoopCount, KelSpawnerLoops,
-                         ::testing::Values(LoopCase{-1, 0}, LoopCase{0, 50.5f}, LoopCase{1, 97.0f}),
+                         ::testing::Values(LoopCase{-1, 0}, LoopCase{0, 50.5f}, LoopCase{1, 110.5f},
+                                           LoopCase{2, 170.5f}),
                          [](const auto& param) {
                              const int32_t n = param.param.additionalLoops;
                              return n < 0 ? std::string("Endless") : "Additional" + std::to_string(n);
@@ -120,7 +120,10 @@ TEST_P(KelSpawnerLoops, LevelRepeatsUntilTheFinalPass) {
             ASSERT_FALSE(HasView(last)) << z;
         }
         if (finalPass && HasView(last)) {
-            ASSERT_FLOAT_EQ(blocks[last]->Position.z, startZ[last]) << "last block shown on the final pass";
+            // Only the pass before's last block, still in the back window.
+            ASSERT_FLOAT_EQ(blocks[last]->Position.z,
+                            startZ[last] + static_cast<float>(c.additionalLoops - 1) * kLength)
+                << "last block shown on the final pass";
         }
         if (c.additionalLoops == -1) {
             // Every block stands on the pass ahead or behind the hero, never further.
@@ -137,11 +140,11 @@ TEST_P(KelSpawnerLoops, LevelRepeatsUntilTheFinalPass) {
         EXPECT_FALSE(HasView(last));
         for (std::size_t i = 0; i < blocks.size(); ++i) EXPECT_FLOAT_EQ(blocks[i]->Position.z, startZ[i]);
     }
-    if (c.additionalLoops == 1) {
-        for (std::size_t i = 0; i < blocks.size(); ++i) {
-            const bool backAtLoop = startZ[i] >= kLength - settings->VisibilityDepthBack;
-            EXPECT_FLOAT_EQ(blocks[i]->Position.z, startZ[i] + (backAtLoop ? 0 : kLength)) << i;
-        }
+    if (c.additionalLoops >= 1) {
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            EXPECT_FLOAT_EQ(blocks[i]->Position.z,
+                            startZ[i] + static_cast<float>(c.additionalLoops) * kLength)
+                << i;
     }
 }
 
@@ -169,8 +172,8 @@ TEST_F(KelSpawnerTest, FakeBlockShowsTileAndDecoyAndReturnsBoth) {
     const Engine::Template& decoy = *spawner->FakePlatformPrefab;
     ASSERT_TRUE(HasView(2));
     ASSERT_TRUE(spawner->FakeBlocksTransformsMap.contains(blocks[2].get()));
-    EXPECT_EQ(pool->IdleCount(tile), 5u);
-    EXPECT_EQ(pool->IdleCount(decoy), 9u);
+    EXPECT_EQ(pool->IdleCount(tile), 0u) << "the level shows its five tiles at once";
+    EXPECT_EQ(pool->IdleCount(decoy), 0u);
 
     engine.Step(60);  // the appear animations end
     const Engine::Transform& real = *spawner->LevelBlocksTransformsMap.at(blocks[2].get());
@@ -182,8 +185,8 @@ TEST_F(KelSpawnerTest, FakeBlockShowsTileAndDecoyAndReturnsBoth) {
     spawner->RemoveBlock(blocks[2], 0, 0);
     EXPECT_FALSE(HasView(2));
     EXPECT_TRUE(spawner->FakeBlocksTransformsMap.empty());
-    EXPECT_EQ(pool->IdleCount(tile), 6u);
-    EXPECT_EQ(pool->IdleCount(decoy), 10u);
+    EXPECT_EQ(pool->IdleCount(tile), 1u);
+    EXPECT_EQ(pool->IdleCount(decoy), 1u);
     EXPECT_FALSE(fake.gameObject().ActiveSelf());
     EXPECT_FLOAT_EQ(blocks[2]->Position.z, 10) << "ahead of the hero: not moved";
 }
@@ -204,34 +207,76 @@ TEST_F(KelSpawnerTest, MovingTileSlidesIntoPlaceAndGrows) {
     EXPECT_FALSE(view.gameObject().GetComponent<TileScript>()->moveTweener.IsActive());
 }
 
-TEST_F(KelSpawnerTest, PoolMakesNoNewCopiesInSteadyState) {
-    Engine::LogCapture log(true);
-    Session::Instance().AdditionalLoopCount = -1;
-    constexpr float kLength = 60;
-    Prepare(std::string(50, 'P') + "oPHPPoPPPP", 1, kLength);  // 41 views at a time: the pool widens
-    const Engine::Template& tile = *spawner->PlatformPrefab;
-    std::size_t madeAfterFirstPass = 0;
-    std::size_t mostViews = 0;
-    for (float z = 0.25f; z <= 6 * kLength; z += 0.25f) {
-        Frame(z, kLength);
-        mostViews = std::max(mostViews, Views());
-        if (z == kLength) {
-            madeAfterFirstPass = pool->MadeCount(tile);
-            log.Clear();
-        }
-    }
-    EXPECT_GT(madeAfterFirstPass, static_cast<std::size_t>(KelSpawner::PoolCopies));
-    EXPECT_EQ(pool->MadeCount(tile), madeAfterFirstPass);
-    EXPECT_EQ(log.Count(Engine::LogLevel::Warning), 0u);
-    EXPECT_LE(mostViews, 42u);
+TEST(KelSpawnerViews, ViewsAtOnceCountsTheFullestStretchAroundTheLoop) {
+    struct Case {
+        std::vector<float> z;
+        float window;
+        float levelLength;  // 0: the level does not repeat
+        std::size_t expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, 5, 10, 0},
+        {{0, 1, 2, 3}, 1, 10, 2},  // both ends of the stretch count
+        {{0, 1, 2, 3}, 0.99f, 10, 1},
+        {{3, 0, 2, 1}, 2, 10, 3},
+        {{0, 1, 8, 9}, 3, 10, 4},  // across the loop: 8, 9, 10, 11
+        {{0, 1, 8, 9}, 3, 0, 2},
+        {{12, 1}, 1, 10, 2},  // a block moved a pass ahead stands where it did
+        {{0, 1, 2}, 10, 10, 3},
+        {{0, 1, 2}, 25, 10, 3},  // each block has one view, however wide the window
+        {{4, 4, 4}, 0, 10, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KelSpawner::ViewsAtOnce(c.z, c.window, c.levelLength), c.expected)
+            << c.z.size() << " blocks, window " << c.window << ", level " << c.levelLength;
 }
 
-TEST_F(KelSpawnerTest, WideningThePoolIsLogged) {
+struct PoolCase {
+    const char* name;
+    std::string kinds;
+    float spacing;
+    float levelLength;
+    int32_t frameSkipRate;
+    std::size_t tiles, decoys, orbs, hoops;
+};
+
+class KelSpawnerPool : public TrackScene, public ::testing::WithParamInterface<PoolCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, KelSpawnerPool,
+    ::testing::Values(
+        // 41 tiles in 40 lane units; the orbs at 50 and 55 share a window.
+        PoolCase{"DenseTiles", std::string(50, 'P') + "oPHPPoPPPP", 1, 60, 1, 41, 0, 2, 1},
+        // Decoys at 0 and 45 meet across the loop.
+        PoolCase{"DecoysAcrossTheLoop", "FPPPPPPPPF", 5, 50, 1, 9, 2, 0, 0},
+        // Refreshed every 30 frames the hero runs 4 units on: a window of 44 holds 12 tiles.
+        PoolCase{"RareRefreshes", std::string(20, 'P'), 4, 80, 30, 12, 0, 0, 0},
+        PoolCase{"EveryFrame", std::string(20, 'P'), 4, 80, 1, 11, 0, 0, 0}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Preparing a level makes as many copies of each template as the level shows at once: the view
+// window (20 back, 20 ahead) plus what the hero runs between two refreshes, around the loop. A run
+// through several passes then never widens the pool.
+TEST_P(KelSpawnerPool, HoldsWhatTheLevelShowsAtOnceAndNeverWidens) {
+    const PoolCase& c = GetParam();
+    Session::Instance().AdditionalLoopCount = -1;
     Engine::LogCapture log(true);
-    Prepare(std::string(12, 'P'), 1, 100);
-    EXPECT_EQ(log.Texts(Engine::LogLevel::Warning),
-              (std::vector<std::string>{"Warning! Widening pool!", "Warning! Widening pool!"}));
-    EXPECT_EQ(pool->MadeCount(*spawner->PlatformPrefab), 12u);
+    Prepare(c.kinds, c.spacing, c.levelLength, c.frameSkipRate);
+    const std::vector<std::pair<const Engine::Template*, std::size_t>> made = {
+        {spawner->PlatformPrefab.get(), c.tiles},
+        {spawner->FakePlatformPrefab.get(), c.decoys},
+        {spawner->OrbPrefab.get(), c.orbs},
+        {spawner->HoopPrefab.get(), c.hoops},
+    };
+    for (const auto& [prefab, count] : made) EXPECT_EQ(pool->MadeCount(*prefab), count) << prefab->Name();
+    std::size_t mostViews = 0;
+    for (float z = 0; z <= 4 * c.levelLength; z += kSpeed / 60) {
+        Frame(z, c.levelLength);
+        mostViews = std::max(mostViews, Views());
+    }
+    for (const auto& [prefab, count] : made) EXPECT_EQ(pool->MadeCount(*prefab), count) << prefab->Name();
+    EXPECT_EQ(log.Count(Engine::LogLevel::Warning), 0u);
+    EXPECT_LE(mostViews, c.tiles + c.orbs + c.hoops);
 }
 
 TEST_F(KelSpawnerTest, LastPassedTileStepsBackToATile) {

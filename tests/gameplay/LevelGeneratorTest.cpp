@@ -8,6 +8,7 @@
 
 #include "core/Tools.hpp"
 #include "platform/engine/Log.hpp"
+#include "support/Headless.hpp"
 
 using GameTools::LevelGenerator;
 using Kelmora::Data::NoteData;
@@ -105,6 +106,7 @@ constexpr BlockType H = BlockType::HOOP;
 class LevelGeneratorTest : public ::testing::Test {
 protected:
     void SetUp() override { Common::Tools::SeedRandom(20261222); }
+    TestSupport::HeadlessEngine engine;  // the generator draws from its context's
 };
 
 }  // namespace

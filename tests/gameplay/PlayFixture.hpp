@@ -95,15 +95,9 @@ protected:
     // Tempo 60 with PlatformStep 8: 8 lane units per second of music, one block per second.
     static constexpr float kSpacing = 8.0f;
 
-    PlayScene() {
-        Lumenrun::Session& s = Lumenrun::Session::Instance();
-        saved = {s.SelectedSongId, s.AdditionalLoopCount, s.CurrentPitch, s.GamesCounter,
-                 s.GamesBetweenInterstitialAds};
-    }
-
-    // Cases that build several scenes call TearDown and SetUp between them.
+    // Cases that build several scenes call TearDown and SetUp between them: each scene has a
+    // fresh context, so nothing of the previous one's state is left.
     void SetUp() override {
-        Common::InstanceBox::Clear();
         sound = ScriptedSound{};
         fx = RecordingFx{};
         rejected.clear();
@@ -124,6 +118,13 @@ protected:
         song.MainThemAssetName = "song";
         song.Price = Lumenrun::Price(Lumenrun::Price::Type::SCORE, 0);
         settings->Content->TrackPack.push_back(song);
+
+        Engine::ContextOptions options;
+        options.dataFolder = data.Path();
+        options.assetsRoot = assets.Path();
+        options.fixedFrameSeconds = kFrame;
+        options.seed = 1;
+        engine = std::make_unique<Engine::Context>(options);
         Common::InstanceBox::Add(settings);
         Common::InstanceBox::Add(std::make_shared<Lumenrun::Pool>());
         Lumenrun::DataSaver::Install(data.Path());
@@ -134,25 +135,9 @@ protected:
         s.CurrentPitch = 1.0f;
         s.GamesCounter = 0;
         s.GamesBetweenInterstitialAds = 1000;
-
-        Engine::ContextOptions options;
-        options.dataFolder = data.Path();
-        options.assetsRoot = assets.Path();
-        options.fixedFrameSeconds = kFrame;
-        options.seed = 1;
-        engine = std::make_unique<Engine::Context>(options);
     }
 
-    void TearDown() override {
-        engine.reset();
-        Lumenrun::Session& s = Lumenrun::Session::Instance();
-        s.SelectedSongId = saved.song;
-        s.AdditionalLoopCount = saved.loops;
-        s.CurrentPitch = saved.pitch;
-        s.GamesCounter = saved.games;
-        s.GamesBetweenInterstitialAds = saved.between;
-        Common::InstanceBox::Clear();
-    }
+    void TearDown() override { engine.reset(); }
 
     void WriteAsset(const std::string& path, const std::string& text) {
         const auto file = assets.Path() / path;
@@ -208,13 +193,6 @@ protected:
     }
     Lumenrun::DataGameSession& Run() { return *controller->GameSession(); }
 
-    struct SavedSession {
-        std::string song;
-        int32_t loops = -1;
-        float pitch = 0;
-        int64_t games = 0;
-        int64_t between = 1;
-    } saved;
     TestSupport::TempFolder data;
     TestSupport::TempFolder assets;
     std::unique_ptr<Engine::Context> engine;

@@ -18,13 +18,11 @@ class TestEqualizer : public Lumenrun::IEqualizer {};
 class SoundEngineTest : public ::testing::Test, public SongAudioTest::SongAudioScene {
 protected:
     SoundEngineTest() {
-        savedPitch = Lumenrun::Session::Instance().CurrentPitch;
         auto& object = context->CreateGameObject("SoundEngine");
         object.AddComponent<Engine::AudioSource>();
         engine = &object.AddComponent<SoundEngine>();
         mixer = context->Audio().LoadMixer("AudioMixer");
     }
-    ~SoundEngineTest() override { Lumenrun::Session::Instance().CurrentPitch = savedPitch; }
 
     // Loads a shipped song of `seconds` and waits for the end of loading.
     void LoadSong(double seconds) {
@@ -53,7 +51,6 @@ protected:
 
     SoundEngine* engine = nullptr;
     std::shared_ptr<Engine::AudioMixer> mixer;
-    float savedPitch = 0;
 };
 
 TEST_F(SoundEngineTest, TheSongRunsThroughThePitchGroupAndTheBellOutsideIt) {
@@ -146,10 +143,10 @@ TEST_F(SoundEngineTest, AudioPositionCountsEveryPassOfTheSong) {
     LoadSong(60.0);
     PlayNow();
     for (int32_t pass = 1; pass <= 2; ++pass) {
-        engine->SetAudioPosition(59.5f);
+        engine->SetAudioPosition(60.0f * static_cast<float>(pass) - 0.5f);
         StepToLoop(pass);
     }
-    engine->SetAudioPosition(10.0f);  // 10 s into the third pass
+    engine->SetAudioPosition(130.0f);  // 10 s into the third pass
     EXPECT_EQ(engine->LoopCounter(), 2);
     EXPECT_FLOAT_EQ(engine->GetAudioPosition(), 130.0f);
     EXPECT_NEAR(engine->GetAudioLength(), 60.0f, 1e-4f);
@@ -191,6 +188,32 @@ TEST_F(SoundEngineTest, EveryLoopRaisesThePitchAndTheMixerCorrectsByItsInverse) 
         EXPECT_NEAR(player().pitch(), expected, 1e-5f);
         EXPECT_NEAR(Mixer("PitchValue"), 1.0f / expected, 1e-5f);
         EXPECT_NEAR(Lumenrun::Session::Instance().CurrentPitch, expected, 1e-5f);
+    }
+}
+
+// A second chance places the song at its tile's song time; the music may have wrapped since (the
+// fall's fade-out goes on playing), and that wrap must not leave it a pass ahead of the hero.
+TEST_F(SoundEngineTest, SettingTheSongTimeSetsItsPassAndThePitchOfThatPass) {
+    engine->PitchInrease = 0.05f;
+    LoadSong(2.0);
+    PlayNow();
+    engine->SetAudioPosition(1.6f);
+    engine->Stop(1.0f);  // the fade-out plays over the wrap
+    StepToLoop(1);
+    ASSERT_NEAR(engine->Pitch, 1.05f, 1e-5f);
+    struct Case {
+        float time;
+        int32_t loops;
+        float pitch;
+    };
+    for (const Case& c :
+         {Case{1.5f, 0, 1.0f}, Case{2.5f, 1, 1.05f}, Case{5.0f, 2, 1.1f}, Case{0.0f, 0, 1.0f}}) {
+        engine->SetAudioPosition(c.time);
+        EXPECT_EQ(engine->LoopCounter(), c.loops) << c.time;
+        EXPECT_NEAR(engine->GetAudioPosition(), c.time, 1e-3f) << c.time;
+        EXPECT_NEAR(engine->Pitch, c.pitch, 1e-5f) << c.time;
+        EXPECT_NEAR(player().pitch(), c.pitch, 1e-5f) << c.time;
+        EXPECT_NEAR(Mixer("PitchValue"), 1.0f / c.pitch, 1e-5f) << c.time;
     }
 }
 

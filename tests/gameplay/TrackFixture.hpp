@@ -58,23 +58,14 @@ protected:
     static constexpr float kSpeed = 8.0f;
 
     void SetUp() override {
-        Common::InstanceBox::Clear();
         settings = std::make_shared<Lumenrun::GameSettings>();  // view window 20 back, 20 ahead
         pool = std::make_shared<Lumenrun::Pool>();
         Common::InstanceBox::Add(settings);
         Common::InstanceBox::Add(pool);
-        Lumenrun::Session& session = Lumenrun::Session::Instance();
-        savedLoops = session.AdditionalLoopCount;
-        savedPitch = session.CurrentPitch;
-        session.CurrentPitch = 1.0f;
+        Lumenrun::Session::Instance().CurrentPitch = 1.0f;
         track.BPM = 60;
     }
-    void TearDown() override {
-        engine.Shutdown();
-        Lumenrun::Session::Instance().AdditionalLoopCount = savedLoops;
-        Lumenrun::Session::Instance().CurrentPitch = savedPitch;
-        Common::InstanceBox::Clear();
-    }
+    void TearDown() override { engine.Shutdown(); }
 
     Lumenrun::KelSpawner& MakeSpawner(int32_t frameSkipRate = 1) {
         trackPoint = &Lumenrun::TrackViews::CreateTrackPoint(*engine);
@@ -126,8 +117,6 @@ protected:
     Lumenrun::TrackPointScript* trackPoint = nullptr;
     std::vector<Lumenrun::LevelBlockPtr> blocks;
     std::vector<float> startZ;
-    int32_t savedLoops = -1;
-    float savedPitch = 0;
 };
 
 }  // namespace TrackTest

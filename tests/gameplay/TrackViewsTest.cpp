@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "app/LaneEffects.hpp"
 #include "core/DataGameSession.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/ReceiverComponent.hpp"
@@ -15,6 +19,9 @@
 #include "gameplay/TileScript.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/Physics.hpp"
+#include "platform/render/Camera.hpp"
+#include "platform/render/MeshRenderer.hpp"
+#include "platform/render/SceneRenderer.hpp"
 #include "support/Headless.hpp"
 
 using namespace Lumenrun;
@@ -34,14 +41,8 @@ public:
 
 class TrackViewsFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Common::InstanceBox::Clear();
-        Common::InstanceBox::Add(session);
-    }
-    void TearDown() override {
-        engine.Shutdown();
-        Common::InstanceBox::Clear();
-    }
+    void SetUp() override { Common::InstanceBox::Add(session); }
+    void TearDown() override { engine.Shutdown(); }
 
     Engine::GameObject& MakeHero(Engine::Vector3 at) {
         Engine::GameObject& hero = engine->CreateGameObject("Hero");
@@ -51,9 +52,37 @@ protected:
         return hero;
     }
 
+    // A camera behind the origin looking along the lane, as the play scene's.
+    void AddCamera() {
+        Engine::GameObject& camera = engine->CreateGameObject("Main Camera");
+        camera.SetTag(Engine::Camera::MainCameraTag);
+        camera.transform().SetPosition({0, 3, -6});
+        camera.transform().SetLocalEulerAngles({15, 0, 0});
+        camera.AddComponent<Engine::Camera>();
+    }
+
+    // The triangles the scene draws for `root` and its children, leaving out `except`'s subtree.
+    std::vector<Engine::DrawTriangle> Drawn(const Engine::GameObject& root,
+                                            const Engine::GameObject* except = nullptr) {
+        std::set<uint64_t> ids;
+        std::function<void(const Engine::Transform&)> walk = [&](const Engine::Transform& t) {
+            if (&t.gameObject() == except) return;
+            ids.insert(t.gameObject().Id());
+            for (const Engine::Transform* child : t.Children()) walk(*child);
+        };
+        walk(root.transform());
+        Engine::DrawList list;
+        Engine::SceneRenderer::BuildDrawList(*engine, *Engine::Camera::Main(*engine), 1280, 720, {}, list);
+        std::vector<Engine::DrawTriangle> out;
+        for (const Engine::DrawTriangle& t : list.triangles)
+            if (ids.count(t.objectId) != 0) out.push_back(t);
+        return out;
+    }
+
     HeadlessEngine engine{1.0 / 60.0};
     std::shared_ptr<DataGameSession> session = std::make_shared<DataGameSession>();
     Pool pool;
+    std::shared_ptr<const LaneLook> look = std::make_shared<const LaneLook>(LaneLook::Make());
 };
 
 }  // namespace
@@ -84,6 +113,12 @@ TEST_F(TrackViewsFixture, PoolHandsOutIdleCopiesFirstAndTakesThemBack) {
     EXPECT_EQ(pool.IdleCount(*tile), 1u) << "returned twice, listed once";
     EXPECT_FALSE(widened->gameObject().ActiveSelf());
     EXPECT_EQ(widened->transform().Parent(), &parent.transform());
+    pool.Reserve(*tile, 3);
+    EXPECT_EQ(pool.IdleCount(*tile), 3u);
+    EXPECT_EQ(pool.MadeCount(*tile), 5u);
+    EXPECT_EQ(parent.transform().ChildCount(), 5u) << "the new copies wait under the parent";
+    pool.Reserve(*tile, 1);
+    EXPECT_EQ(pool.MadeCount(*tile), 5u) << "enough idle: nothing made";
 
     auto unknown = Lumenrun::TrackViews::Orb();
     EXPECT_THROW(pool.Create(*unknown), std::logic_error);
@@ -195,4 +230,129 @@ TEST_F(TrackViewsFixture, ACollectedPickUpDestroyedWithItsSceneLeavesNoColliderB
     engine->Destroy(orb);
     engine.Step(2);
     EXPECT_EQ(engine->GetPhysics().ColliderCount(), 1u) << "only the hero's";
+}
+
+// Dressed as in the play scene: a collected orb or hoop stops drawing its body at once, its burst
+// plays out, and then it draws nothing until the pool hands it out again.
+TEST_F(TrackViewsFixture, ADressedPickUpDrawsNothingOnceCollectedUntilItIsReused) {
+    AddCamera();
+    for (const auto& made : {TrackViews::Orb(look), TrackViews::Hoop(look)}) {
+        SCOPED_TRACE(made->Name());
+        pool.Instantiate(*engine, *made, 1);
+        Engine::GameObject& view = pool.Create(*made);
+        view.transform().SetPosition({0, 1, 6});
+        auto& pickUp = *view.GetComponent<DataCollectable>();
+        engine.Step();
+        EXPECT_FALSE(Drawn(view).empty());
+        EXPECT_TRUE(Drawn(view, pickUp.View).empty()) << "only the body draws before collection";
+
+        pickUp.OnDeath();
+        engine.Step();
+        EXPECT_TRUE(Drawn(*pickUp.View).empty());
+        EXPECT_FALSE(Drawn(*pickUp.DeathFX).empty()) << "the burst shows";
+        engine.Step(60);
+        EXPECT_TRUE(Drawn(view).empty()) << "a second later nothing is left";
+
+        pool.Return(*made, view);
+        Engine::GameObject& again = pool.Create(*made);
+        ASSERT_EQ(&again, &view);
+        engine.Step();
+        EXPECT_FALSE(Drawn(*pickUp.View).empty()) << "reused, it is whole again";
+        EXPECT_TRUE(Drawn(*pickUp.DeathFX).empty());
+        pool.Return(*made, view);
+    }
+}
+
+// Each effect of the lane shows something when switched on: a perfect landing's ring and sparks,
+// the hero's finish; one-shot effects play out and play again when switched on again.
+TEST_F(TrackViewsFixture, EffectsShowWhenSwitchedOnAndOneShotsReplay) {
+    AddCamera();
+    Engine::GameObject& tile = engine->Instantiate(*TrackViews::Tile(look));
+    tile.transform().SetPosition({0, 0, 6});
+    Engine::GameObject& finish = engine->Instantiate(*TrackViews::HeroFinish(look));
+    finish.transform().SetPosition({0, 1, 8});
+    finish.SetActive(false);
+    Engine::GameObject* perfect = tile.GetComponent<TileScript>()->FX_OnPerfectHit;
+    engine.Step();
+    EXPECT_TRUE(Drawn(*perfect).empty());
+    EXPECT_TRUE(Drawn(finish).empty());
+
+    struct Case {
+        const char* name;
+        Engine::GameObject* fx;
+        bool playsOut;
+    };
+    for (const Case& c : {Case{"perfect landing", perfect, true}, Case{"finish", &finish, false}}) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 2; ++round) {
+            c.fx->SetActive(false);
+            c.fx->SetActive(true);
+            engine.Step(3);
+            EXPECT_GT(Drawn(*c.fx).size(), 4u) << "round " << round;
+            engine.Step(90);
+            EXPECT_EQ(Drawn(*c.fx).empty(), c.playsOut) << "round " << round;
+        }
+    }
+}
+
+// The decoy is not the tile: its colours differ, and it flickers slowly while the tile stays steady.
+TEST_F(TrackViewsFixture, TheDecoyHasALookOfItsOwn) {
+    AddCamera();
+    Engine::GameObject& tile = engine->Instantiate(*TrackViews::Tile(look));
+    Engine::GameObject& decoy = engine->Instantiate(*TrackViews::DecoyTile(look));
+    tile.transform().SetPosition({-1.2f, 0, 6});
+    decoy.transform().SetPosition({1.2f, 0, 6});
+    EXPECT_NE(decoy.GetComponent<TileScript>(), nullptr) << "it reacts to a landing like a tile";
+
+    auto colours = [this](const Engine::GameObject& object) {
+        std::multiset<uint32_t> out;
+        for (const Engine::DrawTriangle& t : Drawn(object))
+            for (const Engine::DrawVertex& v : t.v)
+                out.insert(static_cast<uint32_t>(v.color.r) << 16 | static_cast<uint32_t>(v.color.g) << 8 |
+                           v.color.b);
+        return out;
+    };
+    engine.Step();
+    const auto tileBefore = colours(tile), decoyBefore = colours(decoy);
+    ASSERT_FALSE(decoyBefore.empty());
+    EXPECT_NE(decoyBefore, tileBefore);
+    engine.Step(60);  // a second: part of a slow breath
+    EXPECT_EQ(colours(tile), tileBefore);
+    EXPECT_NE(colours(decoy), decoyBefore);
+
+    const auto* flicker = decoy.GetComponent<Flicker>();
+    ASSERT_NE(flicker, nullptr);
+    float low = 1, high = 0;
+    for (double t = 0; t < 10; t += 0.05) {
+        low = std::min(low, flicker->FactorAt(t));
+        high = std::max(high, flicker->FactorAt(t));
+    }
+    EXPECT_LT(low, 0.5f);
+    EXPECT_GT(high, 0.9f);
+    EXPECT_GT(flicker->PeriodSeconds, 1.0f) << "slow, not a strobe";
+}
+
+// The progress marker shows its label in the scene, in segment glyphs that follow the text.
+TEST_F(TrackViewsFixture, TheProgressMarkerDrawsItsLabel) {
+    AddCamera();
+    TrackPointScript& marker = TrackViews::CreateTrackPoint(*engine, nullptr, look.get());
+    marker.transform().SetPosition({0, 0, 10});
+    const auto* label = marker.GetComponent<MarkerLabel>();
+    ASSERT_NE(label, nullptr);
+    struct Case {
+        std::string text;
+        std::size_t segments;
+    };
+    for (const Case& c : {Case{"25%", 5 + 5 + 3}, Case{"50%", 5 + 6 + 3}, Case{"75%", 3 + 5 + 3},
+                          Case{"100%", 2 + 6 + 6 + 3}}) {
+        marker.Text = c.text;
+        engine.Step();
+        EXPECT_EQ(label->Shown(), c.text);
+        EXPECT_EQ(SegmentGlyphs(c.text).size(), c.segments) << c.text;
+        const auto* renderer = label->Label->GetComponent<Engine::MeshRenderer>();
+        ASSERT_NE(renderer->mesh, nullptr);
+        EXPECT_EQ(renderer->mesh->TriangleCount(), 2 * c.segments) << c.text;
+        EXPECT_FALSE(Drawn(*label->Label).empty()) << c.text;
+    }
+    EXPECT_FALSE(Drawn(marker.gameObject(), label->Label).empty()) << "and the gate across the lane";
 }

@@ -194,17 +194,13 @@ TEST(FXController, TheTableChoosesTheFirstThemeOfItsType) {
 }
 
 TEST(FXController, TheRegisteredBackgroundSettingsServeWhenNoneIsSet) {
-    Common::InstanceBox::Clear();
+    HeadlessEngine engine;
     auto settings = std::make_shared<BackgroundSettings>();
     settings->Backgrounds = {{1, BackgroundType::CIRCLE_EQ}};
     Common::InstanceBox::Add(settings);
-    {
-        HeadlessEngine engine;
-        Rig rig(*engine, 7);
-        rig.fx->backgroundSettings.reset();
-        EXPECT_EQ(rig.fx->TrackIndex2Background(1), &rig.fx->BackgroundConfigs[6]);
-    }
-    Common::InstanceBox::Clear();
+    Rig rig(*engine, 7);
+    rig.fx->backgroundSettings.reset();
+    EXPECT_EQ(rig.fx->TrackIndex2Background(1), &rig.fx->BackgroundConfigs[6]);
 }
 
 TEST(FXController, ConfigurationErrorsAreLoggedAndSkipped) {

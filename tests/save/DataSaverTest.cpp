@@ -11,6 +11,7 @@
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 #include "save/FileUtilities.hpp"
+#include "support/Headless.hpp"
 #include "support/TempFolder.hpp"
 
 using namespace Lumenrun;
@@ -166,12 +167,14 @@ TEST(DataSaver, ASetAsideFileIsNeverOverwritten) {
         Engine::FileSystem::WriteAtomic(folder / "game_data_v3_DataSave", bytes);
         saver.Load<DataSave>(kPath);
     }
-    std::vector<std::vector<uint8_t>> kept;
-    for (const auto& file : SetAside(folder.Path())) kept.push_back(Engine::FileSystem::ReadBytes(file));
+    // Compared as texts: sorting byte vectors trips a false -Wstringop-overread of g++ 12 at -O3.
+    std::vector<std::string> kept;
+    for (const auto& file : SetAside(folder.Path())) {
+        const auto bytes = Engine::FileSystem::ReadBytes(file);
+        kept.emplace_back(bytes.begin(), bytes.end());
+    }
     std::sort(kept.begin(), kept.end());
-    auto expected = contents;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(kept, (std::vector<std::string>{"3", "one", "two"}));
 }
 
 // Earlier builds wrote in place, leaving an older, longer file's tail behind the message end.
@@ -246,7 +249,9 @@ TEST(FileUtilities, Operations) {
     EXPECT_FALSE(files.DeleteFile("", false));
 }
 
-TEST(DataSaver, TheProcessInstanceIsTheInstalledOne) {
+TEST(DataSaver, TheContextsInstanceIsTheInstalledOne) {
+    TestSupport::HeadlessEngine engine;
+    EXPECT_THROW(DataSaver::Instance(), std::logic_error);
     TestSupport::TempFolder folder;
     DataSaver& installed = DataSaver::Install(folder.Path());
     EXPECT_EQ(&DataSaver::Instance(), &installed);

@@ -32,7 +32,6 @@ struct Stack {
         Lumenrun::Session::Instance().LastTimeInterstitialShown = 0.0;
         Lumenrun::Session::Instance().SecondsBetweenInterstitialAds = 0.0;
     }
-    ~Stack() { Lumenrun::Session::Instance().SecondsBetweenInterstitialAds = 30.0; }
     Advertising::Action Note(const std::string& text) {
         return [this, text] { answers.push_back(text); };
     }

@@ -48,18 +48,12 @@ struct AdvertisingFacade : ::testing::Test {
     std::vector<std::string> answers;
 
     void SetUp() override {
-        Common::InstanceBox::Clear();
         settings->TargetFrameRate = 90;
         Common::InstanceBox::Add(settings);
         Session::Instance().LastTimeInterstitialShown = 0.0;
         Session::Instance().SecondsBetweenInterstitialAds = 2.0;
         engine->GetTime().SetTargetFrameRate(30);
         engine->GetTime().SetKeepScreenAwake(false);
-    }
-    void TearDown() override {
-        Common::InstanceBox::Clear();
-        Session::Instance().LastTimeInterstitialShown = 0.0;
-        Session::Instance().SecondsBetweenInterstitialAds = 30.0;
     }
     AdHelper& AddMediator() {
         auto& ads = engine->CreateGameObject("Ads").AddComponent<AdHelper>([this](const std::string&) {
@@ -82,7 +76,7 @@ TEST_F(AdvertisingFacade, NoMediatorAnswersWatchedDirectlyWithoutTheFlag) {
     engine.Step(12);  // 3.0 s
     Interstitial();
     EXPECT_EQ(answers, std::vector<std::string>{"watched"});
-    EXPECT_FALSE(Advertising::WasShowInterstitialCallback);
+    EXPECT_FALSE(Advertising::WasShowInterstitialCallback());
     EXPECT_EQ(Session::Instance().LastTimeInterstitialShown, 3.0);
     // Direct answers do not restore the screen settings.
     EXPECT_EQ(engine->GetTime().TargetFrameRate(), 30);
@@ -136,7 +130,7 @@ TEST_F(AdvertisingFacade, InterstitialAnswersOnceAndRestoresTheScreen) {
     engine.Step(static_cast<int>(13 / kFrame));  // the time-out fails again at 12 s
     provider->OnInterstitialClosed();            // a late close
     EXPECT_EQ(answers, std::vector<std::string>{"failed"});
-    EXPECT_TRUE(Advertising::WasShowInterstitialCallback);
+    EXPECT_TRUE(Advertising::WasShowInterstitialCallback());
     EXPECT_EQ(engine->GetTime().TargetFrameRate(), 90);
     EXPECT_TRUE(engine->GetTime().KeepScreenAwake());
 }

@@ -21,7 +21,6 @@ struct Catalogue {
         firebase.enableFirebaseRemoteConfig = false;
         firebase.Init();
         h.StepUntil([&] { return firebase.IsFirebaseAnalyticInitSuccess(); });
-        AnalyticsHelper::LoadTrackStartTime = 0.0f;
     }
     std::string Last() const {
         const auto lines = h.Analytics("firebase");

@@ -28,18 +28,18 @@ struct Notifications {
     std::vector<std::thread::id> threads;
     Engine::Sdk::SdkEvent<bool>::Id a, b;
     Notifications() {
-        a = FirebaseManager::onCheckFirebaseDependencyFinish.Subscribe([this](bool ok) {
+        a = FirebaseManager::onCheckFirebaseDependencyFinish().Subscribe([this](bool ok) {
             dependency.push_back(ok);
             threads.push_back(std::this_thread::get_id());
         });
-        b = FirebaseManager::onRemoteConfigFetchComplete.Subscribe([this](bool ok) {
+        b = FirebaseManager::onRemoteConfigFetchComplete().Subscribe([this](bool ok) {
             fetch.push_back(ok);
             threads.push_back(std::this_thread::get_id());
         });
     }
     ~Notifications() {
-        FirebaseManager::onCheckFirebaseDependencyFinish.Unsubscribe(a);
-        FirebaseManager::onRemoteConfigFetchComplete.Unsubscribe(b);
+        FirebaseManager::onCheckFirebaseDependencyFinish().Unsubscribe(a);
+        FirebaseManager::onRemoteConfigFetchComplete().Unsubscribe(b);
     }
 };
 
@@ -61,13 +61,13 @@ struct Remote {
         std::ofstream(dir / "remote.json") << serverJson;
         h.sdks->Firebase().SetRemoteConfigSource((dir / "remote.json").string());
         // The start-up registers its defaults once the SDK is ready.
-        defaults = FirebaseManager::onCheckFirebaseDependencyFinish.Subscribe([this](bool) {
+        defaults = FirebaseManager::onCheckFirebaseDependencyFinish().Subscribe([this](bool) {
             firebase.SetDefaultValues({{"kel_test_value", std::string("default value")},
                                        {"default_max_games_between_interstitial_ads", int64_t{1}},
                                        {"delay_in_seconds_between_interstitial_ads", 2.0}});
         });
     }
-    ~Remote() { FirebaseManager::onCheckFirebaseDependencyFinish.Unsubscribe(defaults); }
+    ~Remote() { FirebaseManager::onCheckFirebaseDependencyFinish().Unsubscribe(defaults); }
     Engine::Sdk::SdkEvent<bool>::Id defaults = 0;
     void InitAndWaitForFetch() {
         firebase.Init();

@@ -1,4 +1,5 @@
-// Runs glowdash-tool with arguments and collects its exit code, standard output and standard error.
+// Runs glowdash-tool (or another program) with arguments and collects its exit code, standard
+// output and standard error.
 #pragma once
 
 #include <sys/wait.h>
@@ -26,11 +27,11 @@ inline std::string ShellQuote(const std::string& s) {
     return q + "'";
 }
 
-inline ToolResult RunTool(const std::vector<std::string>& args) {
+inline ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
     TempFolder folder;
     const auto outPath = folder / "stdout";
     const auto errPath = folder / "stderr";
-    std::string command = ShellQuote(GLOWDASH_TOOL_PATH);
+    std::string command = ShellQuote(program);
     for (const auto& a : args) command += " " + ShellQuote(a);
     command += " >" + ShellQuote(outPath.string()) + " 2>" + ShellQuote(errPath.string());
     const int status = std::system(command.c_str());
@@ -43,6 +44,10 @@ inline ToolResult RunTool(const std::vector<std::string>& args) {
     result.out = slurp(outPath);
     result.err = slurp(errPath);
     return result;
+}
+
+inline ToolResult RunTool(const std::vector<std::string>& args) {
+    return RunProgram(GLOWDASH_TOOL_PATH, args);
 }
 
 }  // namespace TestSupport

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <vector>
+
 #include "../content/MidiBytes.hpp"
 #include "../support/RunTool.hpp"
 #include "platform/audio/AudioDecoder.hpp"
@@ -25,16 +28,27 @@ std::string WriteMidi(const TestSupport::TempFolder& folder) {
 
 TEST(SongTool, RenderWritesTheSongWithItsTail) {
     TestSupport::TempFolder folder;
-    const auto out = (folder / "out" / "song.wav").string();
-    const auto result = RunTool({"content", "render", WriteMidi(folder), out});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    const auto json = nlohmann::json::parse(result.out);
-    EXPECT_EQ(json["notes"], 1);
-    EXPECT_LE(json["peak"].get<double>(), 0.89 + 1e-6);
-    Engine::AudioDecoder decoder(Engine::AudioInput::File(out));
-    EXPECT_EQ(decoder.Channels(), 2);
-    EXPECT_EQ(decoder.Frames(), static_cast<int64_t>(3.0 * 44100));  // half a second and the tail
-    EXPECT_FALSE(std::filesystem::exists(out + ".part.wav"));
+    const auto midi = WriteMidi(folder);
+    struct Case {
+        std::vector<std::string> tail;
+        double seconds;  // half a second of notes and the tail
+    };
+    for (const Case& c : {Case{{}, 3.0}, Case{{"--tail", "1"}, 1.5}, Case{{"--tail", "0"}, 0.5}}) {
+        const auto out = (folder / "out" / "song.wav").string();
+        std::vector<std::string> args{"content", "render"};
+        args.insert(args.end(), c.tail.begin(), c.tail.end());
+        args.insert(args.end(), {midi, out});
+        const auto result = RunTool(args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const auto json = nlohmann::json::parse(result.out);
+        EXPECT_EQ(json["notes"], 1);
+        EXPECT_LE(json["peak"].get<double>(), 0.89 + 1e-6);
+        Engine::AudioDecoder decoder(Engine::AudioInput::File(out));
+        EXPECT_EQ(decoder.Channels(), 2);
+        EXPECT_EQ(decoder.Frames(), static_cast<int64_t>(c.seconds * 44100)) << c.seconds;
+        EXPECT_FALSE(std::filesystem::exists(out + ".part.wav"));
+    }
+    EXPECT_EQ(RunTool({"content", "render", "--tail", "-1", midi, (folder / "x.wav").string()}).exitCode, 1);
 }
 
 TEST(SongTool, MapWritesTheChartAsANoteMap) {

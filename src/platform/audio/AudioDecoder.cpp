@@ -6,6 +6,9 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <vector>
+
+#include <unistd.h>
 
 namespace Engine {
 
@@ -25,7 +28,8 @@ constexpr size_t kMaxFloatsPerInputByte = 128;
 }  // namespace
 
 std::string AudioInput::Describe() const {
-    return bytes ? "memory (" + std::to_string(bytes->size()) + " bytes)" : path;
+    if (!bytes) return path;
+    return label.empty() ? "memory (" + std::to_string(bytes->size()) + " bytes)" : label;
 }
 
 AudioDecoder::AudioDecoder(AudioInput source) : source_(std::move(source)) {
@@ -58,11 +62,11 @@ AudioDecoder::AudioDecoder(AudioInput source) : source_(std::move(source)) {
     } else {
         file_ = sf_open(source_.path.c_str(), SFM_READ, &info);
     }
-    if (file_ == nullptr) {
-        throw AudioError("Cannot decode audio from " + source_.Describe() + ": " + sf_strerror(nullptr));
-    }
+    if (file_ == nullptr) FailToOpen();
+    // libsndfile gives the largest count for a stream whose end it cannot find (no last page).
+    const bool unknownLength = info.frames == SF_COUNT_MAX;
     if (info.channels <= 0 || info.channels > kMaxChannels || info.samplerate <= 0 ||
-        info.samplerate > kMaxSampleRate || info.frames < 0 || info.frames > kMaxFrames) {
+        info.samplerate > kMaxSampleRate || info.frames < 0 || (info.frames > kMaxFrames && !unknownLength)) {
         sf_close(file_);
         file_ = nullptr;
         throw AudioError("Cannot decode audio from " + source_.Describe() + ": unsupported stream layout");
@@ -73,6 +77,32 @@ AudioDecoder::AudioDecoder(AudioInput source) : source_(std::move(source)) {
     const int container = info.format & SF_FORMAT_TYPEMASK;
     mpeg_ = container == SF_FORMAT_MPEG;
     prerollSeek_ = mpeg_ || container == SF_FORMAT_OGG;
+    if (unknownLength) frames_ = CountFrames();
+}
+
+void AudioDecoder::FailToOpen() const {
+    std::string why = NotAnAudioFile;
+    if (!source_.bytes) {
+        // libsndfile's own texts blame a missing file for content it does not recognise.
+        std::error_code error;
+        const auto status = std::filesystem::status(source_.path, error);
+        if (!std::filesystem::exists(status))
+            why = NoSuchFile;
+        else if (!std::filesystem::is_regular_file(status))
+            why = "not a regular file";
+        else if (::access(source_.path.c_str(), R_OK) != 0)
+            why = "not readable";
+    }
+    throw AudioError("Cannot decode audio from " + source_.Describe() + ": " + why);
+}
+
+int64_t AudioDecoder::CountFrames() {
+    std::vector<float> scratch(size_t{16384} * static_cast<size_t>(channels_));
+    int64_t counted = 0;
+    while (const int64_t got = Read(scratch)) counted += got;
+    if (sf_seek(file_, 0, SEEK_SET) < 0) throw AudioError("Cannot seek in " + source_.Describe());
+    position_ = 0;
+    return counted;
 }
 
 AudioDecoder::~AudioDecoder() {

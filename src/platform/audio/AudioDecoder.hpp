@@ -11,7 +11,12 @@ struct sf_private_tag;
 
 namespace Engine {
 
-// Raised for audio that cannot be opened or decoded; the text is fit for an error message.
+// Raised for audio that cannot be opened or decoded; the text is fit for an error message:
+// "Cannot decode audio from SOURCE: REASON", the reason `NotAnAudioFile` for input that is there
+// but is no sound the decoder knows, `NoSuchFile` for a path that names nothing.
+inline constexpr const char* NotAnAudioFile = "not an audio file";
+inline constexpr const char* NoSuchFile = "no such file";
+
 class AudioError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -19,13 +24,17 @@ public:
 
 using SharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
 
-// Where encoded audio comes from: a file on disk or bytes in memory (a finished download).
+// Where encoded audio comes from: a file on disk or bytes in memory (a finished download, named in
+// messages by `label`, e.g. its address, when given).
 struct AudioInput {
     std::string path;
     SharedBytes bytes;
+    std::string label;
 
-    static AudioInput File(std::string filePath) { return {std::move(filePath), nullptr}; }
-    static AudioInput Memory(SharedBytes data) { return {{}, std::move(data)}; }
+    static AudioInput File(std::string filePath) { return {std::move(filePath), nullptr, {}}; }
+    static AudioInput Memory(SharedBytes data, std::string name = {}) {
+        return {{}, std::move(data), std::move(name)};
+    }
     std::string Describe() const;
 };
 
@@ -43,6 +52,7 @@ public:
     int Channels() const { return channels_; }
     int SampleRate() const { return sampleRate_; }
     // Frames the container declares; for mp3 files without a length header this is an estimate.
+    // A stream that declares no length (an Ogg file cut short) is counted by decoding it once.
     int64_t Frames() const { return frames_; }
     bool IsMpeg() const { return mpeg_; }
     int64_t Position() const { return position_; }
@@ -56,6 +66,8 @@ public:
 
 private:
     size_t InputBytes() const;
+    [[noreturn]] void FailToOpen() const;
+    int64_t CountFrames();
 
     struct MemoryReader {
         SharedBytes bytes;

@@ -17,8 +17,18 @@
 //  10. deferred destructions;
 //  11. a pending scene load.
 //
+// Game state lives in the context's `Services` (one instance per type), so that several contexts
+// may exist side by side (tests) and share nothing but the log. The game's static accessors
+// (`Session::Instance()` and the like) resolve through the current context of the thread:
+// contexts are stacked as they are built; the newest live one is current, and a context is
+// current for the duration of its own `Step`, `SetApplicationPaused`, `Quit` and destruction.
+// Contexts may be destroyed in any order, each on the thread that built it (a static one too).
+//
+// Destruction: the world's components first (their OnDisable/OnDestroy may still use every
+// other unit, services included), then the routines and tweens that are left, then the
+// services, newest first, then the remaining units.
+//
 // Tests build a Context with a temporary data folder and a fixed frame duration and call `Step`.
-// Several contexts may exist side by side; they share nothing but the log.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +50,7 @@
 #include "platform/engine/Routine.hpp"
 #include "platform/engine/Scene.hpp"
 #include "platform/engine/Screen.hpp"
+#include "platform/engine/Services.hpp"
 #include "platform/engine/SignalBus.hpp"
 #include "platform/engine/Time.hpp"
 #include "platform/engine/Tween.hpp"
@@ -80,6 +91,13 @@ public:
     TweenManager& Tweens() { return tweens_; }
     Physics& GetPhysics() { return physics_; }
     Screen& GetScreen() { return screen_; }
+    // The game's services of this context.
+    Engine::Services& Services() { return services_; }
+
+    // The current context of this thread; throws std::logic_error when there is none.
+    static Context& Current();
+    // The current context of this thread, or null.
+    static Context* TryCurrent();
 
     // Shorthands for the world and the scenes.
     GameObject& CreateGameObject(std::string name, Transform* parent = nullptr) {
@@ -108,6 +126,19 @@ public:
     bool QuitRequested() const { return quitRequested_; }
 
 private:
+    // An entry of the thread's stack of live contexts (the context's own, or one for a call).
+    struct LiveNode {
+        Context* context = nullptr;
+        LiveNode* below = nullptr;
+        LiveNode* above = nullptr;
+    };
+    class CurrentScope;
+    static void Push(LiveNode& node);
+    static void Unlink(LiveNode& node);
+    // A plain pointer (nothing to destroy), so that a context outliving the thread's own objects
+    // (a static one) can still leave the stack.
+    static thread_local LiveNode* liveTop_;
+
     void RunFrame(double seconds, double maxFrameSeconds);
 
     ContextOptions options_;
@@ -123,10 +154,14 @@ private:
     SceneManager scenes_;
     TweenManager tweens_;
     Physics physics_;  // outlives the world, whose colliders leave it
+    // Cleared by the destructor after the world, routines and tweens; outlives the world, whose
+    // components may hold registrations in it.
+    Engine::Services services_;
     std::unique_ptr<World> world_;
     std::vector<std::function<void(Context&)>> frameHooks_;
     std::optional<double> lastStepClock_;
     bool quitRequested_ = false;
+    LiveNode live_;
 };
 
 }  // namespace Engine

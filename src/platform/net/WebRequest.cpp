@@ -188,7 +188,7 @@ void WebRequest::Transfer::Run(const std::shared_ptr<Transfer>& self) {
     AudioClipPtr clip;
     if (error.empty() && self->kind == Kind::AudioClip) {
         try {
-            clip = AudioClip::Open(ClipName(self->url), AudioInput::Memory(bytes), self->loadType);
+            clip = AudioClip::Open(ClipName(self->url), AudioInput::Memory(bytes, self->url), self->loadType);
             if (!clip->LoadAudioData()) throw AudioError(clip->loadError());
         } catch (const AudioError& e) {
             error = e.what();

@@ -14,6 +14,14 @@ void ParticleSystem::Awake() {
     if (PlayOnAwake) Play();
 }
 
+void ParticleSystem::OnEnable() {
+    if (PlayOnAwake) Play();
+}
+
+void ParticleSystem::OnDisable() {
+    Stop(true);
+}
+
 void ParticleSystem::Play() {
     if (!seeded_) {
         rng_.seed(RandomSeed != 0 ? RandomSeed : 1u);

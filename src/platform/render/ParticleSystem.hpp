@@ -3,7 +3,9 @@
 // renderer that draws them as soft glows or as streaks stretched along their motion.
 //
 // - `Play()` starts emitting (and simulating); `Stop()` stops emitting, the particles alive live
-//   on; `Stop(true)` clears them as well. `PlayOnAwake` plays when the component wakes.
+//   on; `Stop(true)` clears them as well. `PlayOnAwake` plays when the component wakes and again
+//   whenever it is enabled (its object activated), so switching an effect's object off and on
+//   replays it; disabling clears the particles.
 // - Emission: `RateOverTime` particles per second (fractions carry over between frames), at most
 //   `MaxParticles` alive; `Emit(n)` adds n at once. A system that is not `Looping` stops emitting
 //   after `Duration` seconds.
@@ -73,6 +75,8 @@ public:
 
 protected:
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
 
 private:

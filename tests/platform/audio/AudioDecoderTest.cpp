@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "../../support/TempFolder.hpp"
 #include "AudioTestSignals.hpp"
@@ -128,51 +129,88 @@ TEST(AudioDecoder, DecodesFromMemory) {
     EXPECT_NEAR(TestSupport::OnsetFrame(data, 2), 22050, 2);
 }
 
-// Input that is not audio, or not enough of it, is an AudioError with a readable text.
-TEST(AudioDecoder, BadInputIsAnError) {
+// Input that is not audio, or not enough of it, is an AudioError saying what is wrong with it:
+// a file that is there but holds no sound is "not an audio file", whatever its name says.
+TEST(AudioDecoder, BadInputIsAnErrorThatSaysWhy) {
     TestSupport::TempFolder dir;
     const auto good = (dir / "good.wav").string();
     Engine::WriteAudioFile(good, AudioFileFormat::Wav, 2, 44100, TestSupport::Tone(0.5, 440));
     std::ifstream in(good, std::ios::binary);
     const std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::create_directory(dir / "folder.ogg");
 
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"text.mp3", "this is not audio at all, just some words in a file\n"},
-        {"empty.ogg", ""},
-        {"header_only.wav", wav.substr(0, 20)},
-        {"html.mp3", "<html><body>404 Not Found</body></html>"},
+    struct Case {
+        std::string name;
+        std::optional<std::string> content;  // none: the file is not written
+        std::string reason;
     };
-    for (const auto& [name, content] : cases) {
-        const auto path = dir / name;
-        std::ofstream(path, std::ios::binary) << content;
+    const std::vector<Case> cases{
+        {"text.mp3", "this is not audio at all, just some words in a file\n", "not an audio file"},
+        {"text.txt", "plain words\n", "not an audio file"},
+        {"empty.ogg", "", "not an audio file"},
+        {"header_only.wav", wav.substr(0, 20), "not an audio file"},
+        {"html.mp3", "<html><body>404 Not Found</body></html>", "not an audio file"},
+        {"nope.mp3", std::nullopt, "no such file"},
+        {"folder.ogg", std::nullopt, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const auto path = dir / c.name;
+        if (c.content) std::ofstream(path, std::ios::binary) << *c.content;
+        const std::string expected = "Cannot decode audio from " + path.string() + ": " + c.reason;
+        for (auto type : {AudioClipLoadType::DecompressOnLoad, AudioClipLoadType::Streaming}) {
+            try {
+                AudioClip::Open(c.name, Engine::AudioInput::File(path.string()), type);
+                ADD_FAILURE() << c.name << " opened";
+            } catch (const Engine::AudioError& e) {
+                EXPECT_EQ(e.what(), expected);
+            }
+        }
+        if (!c.content) continue;
+        // The same bytes from memory (a download) name their source by its label.
+        auto bytes = std::make_shared<std::vector<uint8_t>>(c.content->begin(), c.content->end());
         try {
-            AudioClip::Open(name, Engine::AudioInput::File(path.string()),
-                            AudioClipLoadType::DecompressOnLoad);
-            ADD_FAILURE() << name << " opened";
+            AudioClip::Open(c.name, Engine::AudioInput::Memory(bytes, "file://" + path.string()),
+                            AudioClipLoadType::Streaming);
+            ADD_FAILURE() << c.name << " opened from memory";
         } catch (const Engine::AudioError& e) {
-            EXPECT_NE(std::string(e.what()).find("Cannot decode audio"), std::string::npos) << e.what();
+            EXPECT_EQ(e.what(), "Cannot decode audio from file://" + path.string() + ": " + c.reason);
         }
     }
-    EXPECT_THROW(AudioClip::Open("missing", Engine::AudioInput::File((dir / "nope.mp3").string()),
-                                 AudioClipLoadType::Streaming),
-                 Engine::AudioError);
 }
 
-// A file cut short decodes the part that is there; its length is what was decoded.
+// A file cut short decodes the part that is there; its length is what was decoded, whether the
+// clip is decoded at once or streamed (an Ogg stream cut short declares no length at all).
 TEST(AudioDecoder, TruncatedFileGivesWhatIsThere) {
     TestSupport::TempFolder dir;
     for (auto [name, format] :
-         {std::pair{"cut.wav", AudioFileFormat::Wav}, std::pair{"cut.mp3", AudioFileFormat::Mp3}}) {
+         {std::pair{"cut.wav", AudioFileFormat::Wav}, std::pair{"cut.mp3", AudioFileFormat::Mp3},
+          std::pair{"cut.ogg", AudioFileFormat::Ogg}}) {
         const auto path = dir / name;
-        Engine::WriteAudioFile(path.string(), format, 2, 44100, TestSupport::Tone(2.0, 440));
+        // Long enough that half of a Vorbis stream of a steady tone is more than its header pages.
+        constexpr int64_t kFrames = 8 * 44100;
+        Engine::WriteAudioFile(path.string(), format, 2, 44100, TestSupport::Tone(8.0, 440));
         std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
-        auto clip = AudioClip::Open(name, Engine::AudioInput::File(path.string()),
-                                    AudioClipLoadType::DecompressOnLoad);
-        ASSERT_TRUE(clip->LoadAudioData()) << name;
-        EXPECT_GT(clip->samples(), 20000) << name;
-        EXPECT_LT(clip->samples(), 70000) << name;
-        std::vector<float> data(1024);
-        EXPECT_TRUE(clip->GetData(data, clip->samples() - 100)) << name;  // wraps, no overrun
+        for (auto type : {AudioClipLoadType::DecompressOnLoad, AudioClipLoadType::Streaming}) {
+            // A streamed mp3 keeps its header's length: the decoder does not read it through.
+            if (format == AudioFileFormat::Mp3 && type == AudioClipLoadType::Streaming) continue;
+            auto clip = AudioClip::Open(name, Engine::AudioInput::File(path.string()), type);
+            ASSERT_TRUE(clip->LoadAudioData()) << name;
+            EXPECT_GT(clip->samples(), kFrames / 5) << name;
+            EXPECT_LT(clip->samples(), kFrames * 4 / 5) << name;
+            std::vector<float> data(1024);
+            EXPECT_TRUE(clip->GetData(data, clip->samples() - 100)) << name;  // wraps, no overrun
+        }
+        Engine::AudioDecoder decoder(Engine::AudioInput::File(path.string()));
+        std::vector<float> first(size_t{4096} * 2);
+        ASSERT_EQ(decoder.Read(first), 4096) << name;
+        const std::vector<float> all =
+            Engine::AudioDecoder(Engine::AudioInput::File(path.string())).DecodeAll();
+        if (format != AudioFileFormat::Mp3) {  // an mp3 header's length is an estimate
+            EXPECT_EQ(static_cast<int64_t>(all.size()) / 2, decoder.Frames()) << name;
+        }
+        ASSERT_GE(all.size(), first.size());
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), all.begin()))
+            << name << ": reading starts at the start";
     }
 }
 

@@ -230,6 +230,35 @@ TEST(ParticleSystem, EmitsAtItsRateWithinItsCapAndStops) {
     EXPECT_EQ(ps.ParticleCount(), 0u);  // outlived their lifetime
 }
 
+// A one-shot burst (the pick-up and landing effects) plays again each time its object is switched
+// on; switching it off clears what was left.
+TEST(ParticleSystem, BurstReplaysWhenItsObjectIsActivatedAgain) {
+    HeadlessEngine engine(0.1);
+    auto& o = engine->CreateGameObject("Burst");
+    auto& ps = o.AddComponent<ParticleSystem>();
+    ps.Looping = false;
+    ps.Duration = 0.1f;
+    ps.RateOverTime = 100;
+    ps.StartLifetime = 0.5f;
+    engine.Step(2);
+    EXPECT_EQ(ps.ParticleCount(), 10u);
+    engine.Step(10);
+    EXPECT_EQ(ps.ParticleCount(), 0u);
+    EXPECT_FALSE(ps.IsPlaying());
+
+    o.SetActive(false);
+    o.SetActive(true);
+    engine.Step(2);
+    EXPECT_EQ(ps.ParticleCount(), 10u) << "activated again, the burst replays";
+    o.SetActive(false);
+    EXPECT_EQ(ps.ParticleCount(), 0u);
+
+    ps.PlayOnAwake = false;
+    o.SetActive(true);
+    engine.Step(2);
+    EXPECT_EQ(ps.ParticleCount(), 0u) << "a system that waits for Play stays quiet";
+}
+
 TEST(ParticleSystem, StreaksLengthenWithTheLengthScale) {
     HeadlessEngine engine;
     engine->GetScreen().SetSize(W, H);

@@ -1,0 +1,142 @@
+#include "gameplay/TrackLoader.hpp"
+
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <utility>
+
+#include "content/AudioResourcesManager.hpp"
+#include "core/CatalogueLoading.hpp"
+#include "core/GameSettings.hpp"
+#include "gameplay/LevelGenerator.hpp"
+#include "gameplay/MapReader.hpp"
+#include "platform/engine/Context.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/Log.hpp"
+#include "platform/net/WebRequest.hpp"
+#include "save/DataSave.hpp"
+#include "services/AnalyticsHelper.hpp"
+
+namespace Lumenrun {
+
+using Engine::Log;
+using GameTools::AnalyticsHelper;
+using GameTools::MapReader;
+
+std::string TrackLoader::UnlockReasonFor(const std::optional<Price>& price) {
+    if (!price) return "Default";
+    switch (price->PriceType) {
+        case Price::Type::ADS:
+            return "Ads";
+        case Price::Type::ORBS:
+            return "Currency - Soft";
+        case Price::Type::SCORE:
+            return price->Value != 0 ? "Progression" : "Default";
+    }
+    return "Default";
+}
+
+std::string TrackLoader::UserTrackName(const std::string& audioFilePath) {
+    const std::string file = std::filesystem::path(audioFilePath).filename().string();
+    return file.substr(0, file.find('.'));
+}
+
+void TrackLoader::LoadTrack(const std::string& songId, GameSettings& settings, DataSave& save,
+                            Finished finished, Rejected rejected) {
+    if (TrackSave::IsUserTrack(songId)) {
+        LoadUserTrack(songId, save, std::move(finished), std::move(rejected));
+        return;
+    }
+    Engine::Context& context = host.GetContext();
+    LoadedTrack loaded;
+    try {
+        const ContentPack& content = settings.GetContent(false, CatalogueSource::For(context));
+        loaded.Track = content.GetBySongId(songId, loaded.TrackIndex);
+    } catch (const std::exception& e) {
+        rejected(std::string("song not playable: ") + e.what());
+        return;
+    }
+    TrackData& track = loaded.Track;
+    const std::optional<std::string> map =
+        context.Assets().LoadText(MapReader::kMapsFolder + track.MapCSVAssetName);
+    Log::Info("map csv asset name: " + track.MapCSVAssetName);
+    if (track.MapCSVAssetName.empty() || !map) {
+        rejected("note map not found for song " + songId + ": Maps/" + track.MapCSVAssetName);
+        return;
+    }
+    loaded.UnlockReason = UnlockReasonFor(track.Price);
+    AnalyticsHelper::EventSongStart(track.Name, songId, loaded.TrackIndex, loaded.UnlockReason);
+    try {
+        track.NotesData = MapReader::ReadMap(*map);
+    } catch (const std::exception& e) {
+        rejected("note map of song " + songId + " does not read: " + e.what());
+        return;
+    }
+    if (track.NotesData.empty()) {
+        rejected("note map of song " + songId + " has no notes");
+        return;
+    }
+    // The audio, shipped or downloaded, is located when the sound engine fetches it
+    // (`AudioResourcesManager`): the save record's `FilePath` is a stored field only.
+    finished(loaded);
+}
+
+void TrackLoader::LoadUserTrack(const std::string& songId, DataSave& save, Finished finished,
+                                Rejected rejected) {
+    const UserTrackSave* record = nullptr;
+    try {
+        record = &save.GetUserTrackSave(songId);
+    } catch (const std::out_of_range& e) {
+        rejected(std::string("own track not playable: ") + e.what());
+        return;
+    }
+    if (!record->AudioFilePath || record->AudioFilePath->empty()) {
+        rejected("own track " + songId + " has no audio file");
+        return;
+    }
+    if (record->BPM <= 0) {
+        rejected("own track " + songId + " has no tempo (" + std::to_string(record->BPM) + ")");
+        return;
+    }
+    LoadedTrack loaded;
+    loaded.Track.SongId = songId;
+    loaded.Track.Name = UserTrackName(*record->AudioFilePath);
+    loaded.Track.BPM = record->BPM;
+    loaded.Track.StartH = kUserTrackStartH;
+    loaded.Track.EndH = kUserTrackEndH;
+    loaded.UnlockReason = "Default";
+    // The sound engine opens the same file again for playback; the clips stream, so each load
+    // reads the file and its header, not the decoded song.
+    const std::string url = AudioResourcesManager::FileUri(*record->AudioFilePath);
+    if (!host.StartRoutine(LoadUserTrackClip(url, std::move(loaded), std::move(finished), rejected)))
+        rejected("own track " + songId + " not loaded: the play object is not active");
+}
+
+Engine::Routine TrackLoader::LoadUserTrackClip(std::string url, LoadedTrack loaded, Finished finished,
+                                               Rejected rejected) {
+    const auto request = Engine::WebRequest::GetAudioClip(url, host.GetContext().MainThread());
+    request->SendWebRequest();
+    co_await request->Wait();
+    TrackData& track = loaded.Track;
+    if (!request->error().empty() || !request->audioClip()) {
+        rejected("audio of own track " + track.SongId +
+                 " did not load: " + (request->error().empty() ? std::string("no clip") : request->error()));
+        co_return;
+    }
+    loaded.Clip = request->audioClip();
+    AnalyticsHelper::EventSongStart(track.Name, track.SongId, loaded.TrackIndex, loaded.UnlockReason);
+    const float length = loaded.Clip->length();
+    track.NotesData = GameTools::LevelGenerator::GenerateNotesForUserTrack(track.BPM, length);
+    if (track.NotesData.empty()) {
+        rejected("own track " + track.SongId + " is too short for a note: " + std::to_string(length) +
+                 " s at tempo " + std::to_string(track.BPM));
+        co_return;
+    }
+    finished(loaded);
+}
+
+void TrackLoader::LoadContentTrack(const Rejected& rejected) {
+    rejected("content-tool songs cannot be played in this build");
+}
+
+}  // namespace Lumenrun

@@ -1,0 +1,77 @@
+// Loading the song of a run: its catalogue record or own-track record, its notes and (own tracks)
+// its clip, before the sound engine fetches the audio for playback.
+//
+// Contract:
+// - Exactly one of `finished` and `rejected` is called for each load: a catalogue song answers in
+//   the calling frame, an own track on a later frame (its clip loads on a worker thread), unless
+//   the host component is disabled or destroyed first.
+// - A catalogue song: the record of `songId` in the catalogue with its index, its note map
+//   "Maps/" + `MapCSVAssetName` read into notes, the song start reported. Its audio (shipped,
+//   cached or downloaded) is located by the audio manager when the sound engine loads it.
+//   Rejected: a song not in the catalogue, a missing or unreadable note map, a map without notes.
+// - An own track: the record from its save record, the clip from its file, then one note per beat
+//   over the clip's length. Rejected: no save record, no audio file name, no tempo, an audio file
+//   that does not load, a clip too short for a note.
+// - A content-tool song: this build has no content-tool loader; the load is rejected.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/Price.hpp"
+#include "core/TrackData.hpp"
+#include "platform/audio/AudioClip.hpp"
+#include "platform/engine/Routine.hpp"
+
+namespace Engine {
+class Component;
+}  // namespace Engine
+
+namespace Lumenrun {
+
+class DataSave;
+class GameSettings;
+
+// A song ready for the level: its record with notes, where it stands in the catalogue.
+struct LoadedTrack {
+    TrackData Track;
+    int32_t TrackIndex = -1;
+    std::string UnlockReason;
+    // An own track's clip (catalogue songs are fetched by the sound engine).
+    Engine::AudioClipPtr Clip;
+};
+
+class TrackLoader {
+public:
+    using Finished = std::function<void(const LoadedTrack&)>;
+    using Rejected = std::function<void(const std::string& error)>;
+
+    // An own track's tint range.
+    static constexpr int32_t kUserTrackStartH = 320;
+    static constexpr int32_t kUserTrackEndH = 300;
+
+    // Routines run on `host`.
+    explicit TrackLoader(Engine::Component& owner) : host(owner) {}
+
+    // A catalogue song or, for a "user..." identifier, an own track.
+    void LoadTrack(const std::string& songId, GameSettings& settings, DataSave& save, Finished finished,
+                   Rejected rejected);
+    void LoadUserTrack(const std::string& songId, DataSave& save, Finished finished, Rejected rejected);
+    // The content tool's selected song.
+    void LoadContentTrack(const Rejected& rejected);
+
+    // The unlock reason reported to analytics for a price.
+    static std::string UnlockReasonFor(const std::optional<Price>& price);
+    // An own track's name: the file's last path component up to its first ".".
+    static std::string UserTrackName(const std::string& audioFilePath);
+
+private:
+    Engine::Routine LoadUserTrackClip(std::string url, LoadedTrack loaded, Finished finished,
+                                      Rejected rejected);
+
+    Engine::Component& host;
+};
+
+}  // namespace Lumenrun
