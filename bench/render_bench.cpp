@@ -69,8 +69,9 @@ void BuildFrame(Context& ctx) {
         auto& r = w.AddComponent<UI::RectTransform>();
         r.SetAnchors({0, 1}, {0, 1});
         r.Pivot = {0, 1};
-        r.AnchoredPosition = {20.0f + static_cast<float>(i % 10) * 120.0f,
-                              -20.0f - static_cast<float>(i / 10) * 60.0f};
+        const int column = i % 10, row = i / 10;
+        r.AnchoredPosition = {20.0f + static_cast<float>(column) * 120.0f,
+                              -20.0f - static_cast<float>(row) * 60.0f};
         r.SizeDelta = {110, 50};
         if (i % 3 == 0) {
             auto& text = w.AddComponent<UI::Text>(std::to_string(i * 37), 32);

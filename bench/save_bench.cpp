@@ -24,14 +24,14 @@ std::shared_ptr<DataSave> BigSave() {
     save->PurchasedSkins = {0, 1, 2, 3, 4, 5, 6};
     for (int i = 0; i < 500; ++i) {
         auto& t = save->GetContentTrackSave("song_" + std::to_string(i));
-        t.Score = 1000 * i;
+        t.Score = int64_t{1000} * i;
         t.StarsCount = i % 4;
         t.IsOpened = i % 3 == 0;
     }
     for (int i = 0; i < 50; ++i) {
         std::string id =
             save->AddUserTrackSave("/storage/emulated/0/Music/track" + std::to_string(i) + ".mp3", 90 + i);
-        save->GetUserTrackSave(id).Score = 50 * i;
+        save->GetUserTrackSave(id).Score = int64_t{50} * i;
     }
     return save;
 }

@@ -90,7 +90,8 @@ struct AutoplayOptions {
 };
 
 // What an autoplay run ended with: the result, or the error that stopped the song.
-struct AutoplayOutcome {
+// (The exception check follows the JSON value's noexcept clean-up into an allocation.)
+struct AutoplayOutcome {  // NOLINT(bugprone-exception-escape)
     bool done = false;
     std::optional<std::string> error;
     nlohmann::json result;

@@ -11,7 +11,6 @@
 #include "platform/render/Material.hpp"
 #include "platform/render/Mesh.hpp"
 #include "platform/render/MeshRenderer.hpp"
-#include "platform/render/ParticleSystem.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/RectTransform.hpp"
 
@@ -211,34 +210,8 @@ void BuildScene(Engine::Context& ctx) {
     auto& camera = cam.AddComponent<Engine::Camera>();
     look.DressCamera(camera);
 
-    auto& dust = ctx.CreateGameObject("PerfectParticles", &rig.transform());
-    dust.transform().SetLocalPosition({0, 1.5f, 25});
-    auto& dustPs = dust.AddComponent<Engine::ParticleSystem>();
-    dustPs.ShapeBox = {16, 6, 50};
-    dustPs.Direction = {0, 1, 0};
-    dustPs.DirectionSpread = 0.3f;
-    dustPs.StartSpeed = 0.6f;
-    dustPs.StartLifetime = 3;
-    dustPs.StartSize = 0.22f;
-    dustPs.StartSizeRandom = 0.1f;
-    dustPs.RateOverTime = 60;
-    dustPs.MaxParticles = 300;
-    dust.AddComponent<Engine::ParticleSystemRenderer>().material = look.dust;
-
-    auto& streaks = ctx.CreateGameObject("Streaks", &rig.transform());
-    streaks.transform().SetLocalPosition({0, 2.5f, 40});
-    auto& streakPs = streaks.AddComponent<Engine::ParticleSystem>();
-    streakPs.ShapeBox = {18, 8, 4};
-    streakPs.Direction = {0, 0, -1};
-    streakPs.StartSpeed = 30;
-    streakPs.StartLifetime = 1.4f;
-    streakPs.StartSize = 0.05f;
-    streakPs.RateOverTime = 60;
-    streakPs.MaxParticles = 200;
-    auto& streakRenderer = streaks.AddComponent<Engine::ParticleSystemRenderer>();
-    streakRenderer.RenderMode = Engine::ParticleRenderMode::Stretch;
-    streakRenderer.LengthScale = 40;
-    streakRenderer.material = look.streak;
+    look.AddDust(ctx, rig.transform());
+    look.AddStreaks(ctx, rig.transform(), 40);
 
     auto& runner = root.AddComponent<DemoRunner>();
     runner.hero = &hero.transform();

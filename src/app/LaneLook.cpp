@@ -218,4 +218,40 @@ void LaneLook::DressCamera(Engine::Camera& camera) const {
     camera.FadeEnd = 95;
 }
 
+Engine::ParticleSystem& LaneLook::AddDust(Engine::Context& context, Engine::Transform& rig) const {
+    auto& object = context.CreateGameObject("PerfectParticles", &rig);
+    object.transform().SetLocalPosition({0, 1.5f, 25});
+    auto& particles = object.AddComponent<Engine::ParticleSystem>();
+    particles.ShapeBox = {16, 6, 50};
+    particles.Direction = {0, 1, 0};
+    particles.DirectionSpread = 0.3f;
+    particles.StartSpeed = 0.6f;
+    particles.StartLifetime = 3;
+    particles.StartSize = 0.22f;
+    particles.StartSizeRandom = 0.1f;
+    particles.RateOverTime = 60;
+    particles.MaxParticles = 300;
+    object.AddComponent<Engine::ParticleSystemRenderer>().material = dust;
+    return particles;
+}
+
+Engine::ParticleSystem& LaneLook::AddStreaks(Engine::Context& context, Engine::Transform& rig,
+                                             float lengthScale) const {
+    auto& object = context.CreateGameObject("Streaks", &rig);
+    object.transform().SetLocalPosition({0, 2.5f, 40});
+    auto& streaks = object.AddComponent<Engine::ParticleSystem>();
+    streaks.ShapeBox = {18, 8, 4};
+    streaks.Direction = {0, 0, -1};
+    streaks.StartSpeed = 30;
+    streaks.StartLifetime = 1.4f;
+    streaks.StartSize = 0.05f;
+    streaks.RateOverTime = 60;
+    streaks.MaxParticles = 200;
+    auto& renderer = object.AddComponent<Engine::ParticleSystemRenderer>();
+    renderer.RenderMode = Engine::ParticleRenderMode::Stretch;
+    renderer.LengthScale = lengthScale;
+    renderer.material = streak;
+    return streaks;
+}
+
 }  // namespace Lumenrun

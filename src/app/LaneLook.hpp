@@ -13,6 +13,11 @@
 #include "platform/render/Camera.hpp"
 #include "platform/render/Material.hpp"
 #include "platform/render/Mesh.hpp"
+#include "platform/render/ParticleSystem.hpp"
+
+namespace Engine {
+class Context;
+}
 
 namespace Lumenrun {
 
@@ -51,6 +56,14 @@ struct LaneLook {
 
     // Sky, field of view and distance fade of the lane's camera.
     void DressCamera(Engine::Camera& camera) const;
+
+    // The particles travelling with the hero, built under `rig` (an object that follows it):
+    // "PerfectParticles", dust drifting up around the lane (60 a second, at most 300), and
+    // "Streaks", thin streaks rushing towards the camera, stretched by `lengthScale`. Callers
+    // change the emission to suit their scene.
+    Engine::ParticleSystem& AddDust(Engine::Context& context, Engine::Transform& rig) const;
+    Engine::ParticleSystem& AddStreaks(Engine::Context& context, Engine::Transform& rig,
+                                       float lengthScale) const;
 };
 
 }  // namespace Lumenrun

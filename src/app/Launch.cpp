@@ -11,7 +11,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include <SDL.h>
 #include "app/AdOverlayView.hpp"
 #include "app/PlayScene.hpp"
 #include "app/ScriptRunner.hpp"
@@ -23,7 +22,6 @@
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/FrameLoop.hpp"
 #include "platform/engine/Log.hpp"
-#include "platform/render/FrameRenderer.hpp"
 #include "platform/render/GameWindow.hpp"
 #include "platform/render/Offscreen.hpp"
 #include "platform/sdk/LocalSdks.hpp"
@@ -91,13 +89,7 @@ int ReportAutoplay(const AutoplayOutcome& outcome, const std::string& unfinished
 
 // Draws the current frame offscreen and writes it as a PNG; throws on failure.
 void SaveHeadlessScreenshot(Engine::Context& context, const std::string& file) {
-    const Engine::Screen& screen = context.GetScreen();
-    Engine::OffscreenTarget target(screen.Width(), screen.Height());
-    Engine::FrameRenderer frame;
-    frame.Render(context, target.Renderer(), screen.Width(), screen.Height());
-    SDL_RenderFlush(target.Renderer());
-    Engine::SaveRendererPng(target.Renderer(), screen.Width(), screen.Height(), file);
-    frame.ReleaseTextures();
+    Engine::SaveFramePng(context, file);
     Engine::Log::Info("Screenshot saved: " + file);
 }
 
@@ -256,10 +248,10 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
 }
 
 int Run(const LaunchOptions& options) {
-    // Last of all, after the context and the window: SDL's own shutdown (D-Bus, drivers).
-    struct SdlShutdown {
-        ~SdlShutdown() { SDL_Quit(); }
-    } sdlShutdown;
+    // Last of all, after the context and the window: the media layer's own shutdown.
+    struct PlatformShutdown {
+        ~PlatformShutdown() { Engine::ShutdownPlatform(); }
+    } platformShutdown;
     Engine::ContextOptions engine;
     try {
         engine.dataFolder = Engine::ResolveDataFolder(options.dataDir);

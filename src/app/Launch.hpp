@@ -18,7 +18,7 @@
 //   runs without window or display and needs `--frames N`, `--autoplay` or `--script`, which end
 //   the run.
 // - `--screenshot FILE` (needs `--frames N`) writes what frame N shows as a PNG: drawn offscreen
-//   with SDL's software renderer in headless runs, read from the window otherwise. With
+//   with the software renderer in headless runs, read from the window otherwise. With
 //   `--autoplay` it is frame N of the bot's run (the result line is printed when the run ended by
 //   then; a run still going is no failure).
 // - `--frames N` runs N frames and exits 0; without it the game runs until interrupted

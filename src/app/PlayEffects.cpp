@@ -65,47 +65,6 @@ void EnsureBackgroundSettings(Engine::Context& context) {
     }
 }
 
-// Particles drifting up around the lane, as many as the multiplier asks for (none at 1).
-Engine::ParticleSystem& PerfectParticles(Engine::Context& context, Engine::Transform& rig,
-                                         const Lumenrun::LaneLook& look) {
-    auto& object = context.CreateGameObject("PerfectParticles", &rig);
-    object.transform().SetLocalPosition({0, 1.5f, 25});
-    auto& particles = object.AddComponent<Engine::ParticleSystem>();
-    particles.ShapeBox = {16, 6, 50};
-    particles.Direction = {0, 1, 0};
-    particles.DirectionSpread = 0.3f;
-    particles.StartSpeed = 0.6f;
-    particles.StartLifetime = 3;
-    particles.StartSize = 0.22f;
-    particles.StartSizeRandom = 0.1f;
-    particles.RateOverTime = 0;
-    particles.MaxParticles = 700;
-    particles.RandomSeed = 101;
-    object.AddComponent<Engine::ParticleSystemRenderer>().material = look.dust;
-    return particles;
-}
-
-// Thin streaks rushing towards the camera; the effects controller stretches them in flight.
-Engine::ParticleSystem& SpeedStreaks(Engine::Context& context, Engine::Transform& rig,
-                                     const Lumenrun::LaneLook& look, float lengthScale) {
-    auto& object = context.CreateGameObject("Streaks", &rig);
-    object.transform().SetLocalPosition({0, 2.5f, 40});
-    auto& streaks = object.AddComponent<Engine::ParticleSystem>();
-    streaks.ShapeBox = {18, 8, 4};
-    streaks.Direction = {0, 0, -1};
-    streaks.StartSpeed = 30;
-    streaks.StartLifetime = 1.4f;
-    streaks.StartSize = 0.05f;
-    streaks.RateOverTime = 60;
-    streaks.MaxParticles = 200;
-    streaks.RandomSeed = 103;
-    auto& renderer = object.AddComponent<Engine::ParticleSystemRenderer>();
-    renderer.RenderMode = Engine::ParticleRenderMode::Stretch;
-    renderer.LengthScale = lengthScale;
-    renderer.material = look.streak;
-    return streaks;
-}
-
 }  // namespace
 
 PlayEffects AddPlayEffects(Engine::Context& context, Engine::GameObject& play, Engine::Transform& hero,
@@ -139,8 +98,17 @@ PlayEffects AddPlayEffects(Engine::Context& context, Engine::GameObject& play, E
     auto& fx = play.AddComponent<Lumenrun::FXController>();
     fx.BackgroundConfigs = themes.Configs;
     fx.soundEngine = &sound;
-    fx.ParticlesPerfectMode = &PerfectParticles(context, rig.transform(), look);
-    fx.ParticleStreaks = &SpeedStreaks(context, rig.transform(), look, static_cast<float>(fx.MoveLenght));
+    // The dust emits as many particles as the multiplier asks for (none at 1); the effects
+    // controller stretches the streaks in flight.
+    Engine::ParticleSystem& dust = look.AddDust(context, rig.transform());
+    dust.RateOverTime = 0;
+    dust.MaxParticles = 700;
+    dust.RandomSeed = 101;
+    Engine::ParticleSystem& streaks =
+        look.AddStreaks(context, rig.transform(), static_cast<float>(fx.MoveLenght));
+    streaks.RandomSeed = 103;
+    fx.ParticlesPerfectMode = &dust;
+    fx.ParticleStreaks = &streaks;
     out.fx = &fx;
     out.perfectParticles = fx.ParticlesPerfectMode;
     out.streaks = fx.ParticleStreaks;

@@ -1,7 +1,5 @@
 #include "app/PlayOverlay.hpp"
 
-#include <SDL.h>
-
 #include <string>
 
 #include "app/SceneFlow.hpp"
@@ -54,10 +52,10 @@ void PlayOverlay::HandleSignal(const Lumenrun::SignalGame& signal) {
 }
 
 void PlayOverlay::HandleSignal(const Engine::KeyPressedSignal& signal) {
-    if (signal.key == SDLK_ESCAPE) {
+    if (signal.key == Engine::Key::Escape) {
         Engine::Log::Info("Back to the menu");
         BackToMenu(GetContext());
-    } else if (signal.key == SDLK_SPACE) {
+    } else if (signal.key == Engine::Key::Space) {
         Replay();
     }
 }

@@ -64,17 +64,6 @@ public:
     bool IsForceEnglish = false;
     std::string URLPrivacyPolicy;
     bool IsAdMobDebug = true;
-    // Advertising account identifiers: deployment values, empty unless deployed; nothing reads them.
-    std::string AdMobAndroidAppId;
-    std::string AdMobAndroidInterstitialId;
-    std::string AdMobAndroidInterstitialIdTest;
-    std::string AdMobAndroidRewardedId;
-    std::string AdMobAndroidRewardedIdTest;
-    std::string AdMobIOSAppId;
-    std::string AdMobIOSInterstitialId;
-    std::string AdMobIOSInterstitialIdTest;
-    std::string AdMobIOSRewardedId;
-    std::string AdMobIOSRewardedIdTest;
     // The song catalogue, filled on first use and then reused.
     std::shared_ptr<ContentPack> Content;
 

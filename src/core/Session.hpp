@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "core/Intent.hpp"
@@ -28,8 +27,6 @@ public:
     std::string LastKnownTrackName;
     int64_t LastKnownScore = 0;
     std::shared_ptr<Lumenrun::Intent> Intent;
-    // Nothing reads or writes it.
-    std::optional<Lumenrun::Skin> Skin;
     std::string AudioFilename;
     int32_t BPM = 0;
     bool AskForReviewCondition = false;

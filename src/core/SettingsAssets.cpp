@@ -266,16 +266,6 @@ void Read(const json& j, GameSettings& out, const TextReader& read) {
     f.Get("IsForceEnglish", out.IsForceEnglish);
     f.Get("URLPrivacyPolicy", out.URLPrivacyPolicy);
     f.Get("IsAdMobDebug", out.IsAdMobDebug);
-    f.Get("AdMobAndroidAppId", out.AdMobAndroidAppId);
-    f.Get("AdMobAndroidInterstitialId", out.AdMobAndroidInterstitialId);
-    f.Get("AdMobAndroidInterstitialIdTest", out.AdMobAndroidInterstitialIdTest);
-    f.Get("AdMobAndroidRewardedId", out.AdMobAndroidRewardedId);
-    f.Get("AdMobAndroidRewardedIdTest", out.AdMobAndroidRewardedIdTest);
-    f.Get("AdMobIOSAppId", out.AdMobIOSAppId);
-    f.Get("AdMobIOSInterstitialId", out.AdMobIOSInterstitialId);
-    f.Get("AdMobIOSInterstitialIdTest", out.AdMobIOSInterstitialIdTest);
-    f.Get("AdMobIOSRewardedId", out.AdMobIOSRewardedId);
-    f.Get("AdMobIOSRewardedIdTest", out.AdMobIOSRewardedIdTest);
 }
 
 json LoadJson(const TextReader& read, const std::string& name) {

@@ -33,8 +33,6 @@ class KelSpawner : public Engine::Component {
 public:
     using ViewMap = std::unordered_map<const LevelBlock*, Engine::Transform*>;
 
-    // Not read.
-    Engine::Transform* PlatformsParent = nullptr;
     // Views of tiles (PLATFORM, MOVE and the real tile of a FAKE block), of decoys, orbs and hoops.
     std::shared_ptr<const Engine::Template> PlatformPrefab;
     std::shared_ptr<const Engine::Template> FakePlatformPrefab;

@@ -42,9 +42,9 @@ std::string TrackLoader::UserTrackName(const std::string& audioFilePath) {
 }
 
 void TrackLoader::LoadTrack(const std::string& songId, GameSettings& settings, DataSave& save,
-                            Finished finished, Rejected rejected) {
+                            Finished finished, const Rejected& rejected) {
     if (TrackSave::IsUserTrack(songId)) {
-        LoadUserTrack(songId, save, std::move(finished), std::move(rejected));
+        LoadUserTrack(songId, save, std::move(finished), rejected);
         return;
     }
     Engine::Context& context = host.GetContext();
@@ -82,7 +82,7 @@ void TrackLoader::LoadTrack(const std::string& songId, GameSettings& settings, D
 }
 
 void TrackLoader::LoadUserTrack(const std::string& songId, DataSave& save, Finished finished,
-                                Rejected rejected) {
+                                const Rejected& rejected) {
     const UserTrackSave* record = nullptr;
     try {
         record = &save.GetUserTrackSave(songId);

@@ -57,8 +57,9 @@ public:
 
     // A catalogue song or, for a "user..." identifier, an own track.
     void LoadTrack(const std::string& songId, GameSettings& settings, DataSave& save, Finished finished,
-                   Rejected rejected);
-    void LoadUserTrack(const std::string& songId, DataSave& save, Finished finished, Rejected rejected);
+                   const Rejected& rejected);
+    void LoadUserTrack(const std::string& songId, DataSave& save, Finished finished,
+                       const Rejected& rejected);
     // The content tool's selected song.
     void LoadContentTrack(const Rejected& rejected);
 

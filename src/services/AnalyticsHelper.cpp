@@ -24,17 +24,25 @@ std::string S(std::string_view text) {
 
 Params SongParams(std::string_view songName, std::string_view songId, int32_t level, std::string_view unlock,
                   const char* eventName) {
-    return {{"song_id", S(songId)},    {"song_name", S(songName)},
-            {"level", int64_t{level}}, {"unlock", S(unlock)},
-            {"event_name", eventName}, {"personal_song", AnalyticsHelper::PersonalSong(songId)}};
+    return {{AnalyticsEvents::PARAM_SONG_ID, S(songId)},
+            {AnalyticsEvents::PARAM_SONG_NAME, S(songName)},
+            {"level", int64_t{level}},
+            {AnalyticsEvents::PARAM_UNLOCK, S(unlock)},
+            {"event_name", eventName},
+            {"personal_song", AnalyticsHelper::PersonalSong(songId)}};
 }
 
 Params ResultParams(std::string_view songName, std::string_view songId, int32_t level,
                     std::string_view unlock, int32_t progress, int32_t score, int32_t playtime,
                     int32_t currency) {
-    return {{"song_id", S(songId)},          {"song_name", S(songName)},      {"level", int64_t{level}},
-            {"unlock", S(unlock)},           {"progress", int64_t{progress}}, {"score", int64_t{score}},
-            {"playtime", int64_t{playtime}}, {"currency", int64_t{currency}}};
+    return {{AnalyticsEvents::PARAM_SONG_ID, S(songId)},
+            {AnalyticsEvents::PARAM_SONG_NAME, S(songName)},
+            {"level", int64_t{level}},
+            {AnalyticsEvents::PARAM_UNLOCK, S(unlock)},
+            {AnalyticsEvents::PARAM_PROGRESS, int64_t{progress}},
+            {AnalyticsEvents::PARAM_SCORE, int64_t{score}},
+            {AnalyticsEvents::PARAM_PLAYTIME, int64_t{playtime}},
+            {AnalyticsEvents::PARAM_CURRENCY, int64_t{currency}}};
 }
 
 }  // namespace
@@ -60,15 +68,15 @@ void AnalyticsHelper::LogException(const std::exception& exception) {
 }
 
 void AnalyticsHelper::EventShare(const AnalyticsData& p) {
-    Send("share", {{"song_name", p.TrackName},
-                   {"song_id", p.SongId},
-                   {"song_index", int64_t{p.LevelIndex}},
-                   {"unlock", p.UnlockReason},
-                   {"user_track", int64_t{p.IsUserTrack}},
-                   {"progress", int64_t{p.LevelProgress}},
-                   {"score", int64_t{p.LevelScore}},
-                   {"playtime", int64_t{p.Playtime}},
-                   {"currency", int64_t{p.CollectCurrency}}});
+    Send("share", {{AnalyticsEvents::PARAM_SONG_NAME, p.TrackName},
+                   {AnalyticsEvents::PARAM_SONG_ID, p.SongId},
+                   {AnalyticsEvents::PARAM_SONG_INDEX, int64_t{p.LevelIndex}},
+                   {AnalyticsEvents::PARAM_UNLOCK, p.UnlockReason},
+                   {AnalyticsEvents::PARAM_USER_TRACK, int64_t{p.IsUserTrack}},
+                   {AnalyticsEvents::PARAM_PROGRESS, int64_t{p.LevelProgress}},
+                   {AnalyticsEvents::PARAM_SCORE, int64_t{p.LevelScore}},
+                   {AnalyticsEvents::PARAM_PLAYTIME, int64_t{p.Playtime}},
+                   {AnalyticsEvents::PARAM_CURRENCY, int64_t{p.CollectCurrency}}});
 }
 
 void AnalyticsHelper::EventSongStart(std::string_view songName, std::string_view songId, int32_t level,
@@ -97,8 +105,8 @@ void AnalyticsHelper::EventSongFail(std::string_view songName, std::string_view 
                                     int32_t playtime, int32_t currency, std::string_view challenge,
                                     std::string_view obstacle) {
     Params params = ResultParams(songName, songId, level, unlock, progress, score, playtime, currency);
-    params.emplace_back("challenge", S(challenge));
-    params.emplace_back("obstacle", S(obstacle));
+    params.emplace_back(AnalyticsEvents::PARAM_CHALLENGE, S(challenge));
+    params.emplace_back(AnalyticsEvents::PARAM_OBSTACLE, S(obstacle));
     params.emplace_back("event_name", AnalyticsEvents::EVENT_SONG_FAIL);
     params.emplace_back("personal_song", PersonalSong(songId));
     Send(AnalyticsEvents::EVENT_SONG_FAIL, params);
@@ -134,20 +142,23 @@ float& AnalyticsHelper::LoadTrackStartTime() {
 void AnalyticsHelper::EventLoadTrackStart(const Engine::Time& time, std::string_view name,
                                           std::string_view songId) {
     LoadTrackStartTime() = static_cast<float>(time.GameTime());
-    Send("get_mp3_start", {{"song_name", S(name)}, {"song_id", S(songId)}});
+    Send("get_mp3_start",
+         {{AnalyticsEvents::PARAM_SONG_NAME, S(name)}, {AnalyticsEvents::PARAM_SONG_ID, S(songId)}});
 }
 
 void AnalyticsHelper::EventLoadTrackFail(std::string_view name, std::string_view songId,
                                          std::string_view reason) {
-    Send("get_mp3_fail", {{"song_name", S(name)}, {"song_id", S(songId)}, {"reason", S(reason)}});
+    Send("get_mp3_fail", {{AnalyticsEvents::PARAM_SONG_NAME, S(name)},
+                          {AnalyticsEvents::PARAM_SONG_ID, S(songId)},
+                          {"reason", S(reason)}});
 }
 
 void AnalyticsHelper::EventLoadTrackSuccess(const Engine::Time& time, std::string_view name,
                                             std::string_view songId) {
     const double responseTime =
         static_cast<double>(static_cast<float>(time.GameTime()) - LoadTrackStartTime());
-    Send("get_mp3_success", {{"song_name", S(name)},
-                             {"song_id", S(songId)},
+    Send("get_mp3_success", {{AnalyticsEvents::PARAM_SONG_NAME, S(name)},
+                             {AnalyticsEvents::PARAM_SONG_ID, S(songId)},
                              {"response_time", responseTime},
                              {"retry_time", int64_t{0}}});
 }

@@ -53,26 +53,31 @@ std::optional<std::string> CheckSubcommands(CLI::App& app, int argc, char** argv
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"glowdash-tool: Glow Dash content and data tool"};
-    app.require_subcommand(1);
-    Glowdash::Tool::RegisterMidiCommands(app);
-    Glowdash::Tool::RegisterContentCommands(app);
-    Glowdash::Tool::RegisterSongCommands(app);
-    Glowdash::Tool::RegisterAudioCommands(app);
-    Glowdash::Tool::RegisterSaveCommands(app);
-    Glowdash::Tool::RegisterCatalogueCommands(app);
-    Glowdash::Tool::RegisterLevelCommands(app);
-    Glowdash::Tool::RegisterBpmCommands(app);
-    Glowdash::Tool::RegisterBackgroundCommands(app);
-    // Usage mistakes are failures like any other: one line on standard error, exit 1.
-    std::string path;
-    if (const auto mistake = CheckSubcommands(app, argc, argv, path))
-        Glowdash::Tool::Fail(path + ": " + *mistake + "; " + path + " --help explains");
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e);  // --help
-        Glowdash::Tool::Fail(path + ": " + e.what() + "; " + path + " --help explains");
+        CLI::App app{"glowdash-tool: Glow Dash content and data tool"};
+        app.require_subcommand(1);
+        Glowdash::Tool::RegisterMidiCommands(app);
+        Glowdash::Tool::RegisterContentCommands(app);
+        Glowdash::Tool::RegisterSongCommands(app);
+        Glowdash::Tool::RegisterAudioCommands(app);
+        Glowdash::Tool::RegisterSaveCommands(app);
+        Glowdash::Tool::RegisterCatalogueCommands(app);
+        Glowdash::Tool::RegisterLevelCommands(app);
+        Glowdash::Tool::RegisterBpmCommands(app);
+        Glowdash::Tool::RegisterBackgroundCommands(app);
+        // Usage mistakes are failures like any other: one line on standard error, exit 1.
+        std::string path;
+        if (const auto mistake = CheckSubcommands(app, argc, argv, path))
+            Glowdash::Tool::Fail(path + ": " + *mistake + "; " + path + " --help explains");
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::ParseError& e) {
+            if (e.get_exit_code() == 0) return app.exit(e);  // --help
+            Glowdash::Tool::Fail(path + ": " + e.what() + "; " + path + " --help explains");
+        }
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
     }
     return 0;
 }

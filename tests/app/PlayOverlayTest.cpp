@@ -87,8 +87,8 @@ protected:
         events->Dispatch();
     }
     void PressSpace() {
-        Dispatch(Engine::InputEvent::Key(SDLK_SPACE, true));
-        Dispatch(Engine::InputEvent::Key(SDLK_SPACE, false));
+        Dispatch(Engine::InputEvent::Key(Engine::Key::Space, true));
+        Dispatch(Engine::InputEvent::Key(Engine::Key::Space, false));
     }
     void StepToResult() {
         for (int frame = 0; frame < 20000 && !ResultShown(); ++frame) context->Step();
@@ -195,7 +195,7 @@ TEST_F(PlayOverlayTest, ResultShowsTheRunAndPlaysTheSongAgain) {
     }
     // Esc goes back to the menu.
     context->Scenes().Register("MenuScene", [](Engine::Context& ctx) { ctx.CreateGameObject("Menu"); });
-    Dispatch(Engine::InputEvent::Key(SDLK_ESCAPE, true));
+    Dispatch(Engine::InputEvent::Key(Engine::Key::Escape, true));
     EXPECT_EQ(context->Scenes().PendingScene(), std::optional<std::string>("MenuScene"));
     EXPECT_FALSE(context->QuitRequested());
 }

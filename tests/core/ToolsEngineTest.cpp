@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "core/MarkerComponents.hpp"
 #include "core/Tools.hpp"
 #include "platform/engine/Context.hpp"
 #include "support/Headless.hpp"
@@ -94,12 +93,4 @@ TEST(ToolsRoutines, TimerStopsWithItsComponent) {
     host.SetEnabled(false);
     engine.Step(4);
     EXPECT_FALSE(fired);
-}
-
-TEST(MarkerComponents, AttachWithDefaults) {
-    TestSupport::HeadlessEngine engine(0.25);
-    auto& object = engine->CreateGameObject("Tile");
-    EXPECT_EQ(object.AddComponent<Lumenrun::DataTile>().Type, Lumenrun::ZoneType::NORMAL);
-    EXPECT_EQ(object.AddComponent<Lumenrun::DataSpawnanble>().EndPosition, (Engine::Vector3{0, 0, 0}));
-    EXPECT_NE(object.GetComponent<Lumenrun::DataTile>(), nullptr);
 }

@@ -25,7 +25,7 @@ std::shared_ptr<Engine::Material> BarMaterial() {
     return Engine::Material::Create("Bar", {0.2f, 0.6f, 1.0f, 1});
 }
 
-Engine::Template BarTemplate(std::shared_ptr<Engine::Material> material = BarMaterial()) {
+Engine::Template BarTemplate(const std::shared_ptr<Engine::Material>& material = BarMaterial()) {
     auto mesh = Engine::Mesh::Box({1, 1, 1});
     return Engine::Template("Bar", [mesh, material](Engine::GameObject& root) {
         root.AddComponent<Engine::MeshRenderer>(mesh, material);

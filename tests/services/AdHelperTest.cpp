@@ -53,7 +53,7 @@ private:
 struct Answers {
     std::vector<std::pair<std::string, double>> got;
     Engine::Context* context = nullptr;
-    AdHelper::Action Named(std::string name) {
+    AdHelper::Action Named(const std::string& name) {
         return [this, name] { got.emplace_back(name, context->GetTime().GameTime()); };
     }
     std::vector<std::string> Names() const {

@@ -32,7 +32,7 @@ struct Stack {
         Lumenrun::Session::Instance().LastTimeInterstitialShown = 0.0;
         Lumenrun::Session::Instance().SecondsBetweenInterstitialAds = 0.0;
     }
-    Advertising::Action Note(std::string text) {
+    Advertising::Action Note(const std::string& text) {
         return [this, text] { answers.push_back(text); };
     }
 };

@@ -48,7 +48,7 @@ struct Adapter {
         Hook(provider.OnBannerAdLoaded, "banner_loaded");
         Hook(provider.OnBannerAdLoadFailed, "banner_failed");
     }
-    void Hook(AdsProvider::Hook& hook, std::string name) {
+    void Hook(AdsProvider::Hook& hook, const std::string& name) {
         hook = [this, name] {
             ++hooks[name];
             order.push_back(name);

@@ -64,7 +64,7 @@ struct AdvertisingFacade : ::testing::Test {
         ads.Initialize("key", nullptr);
         return ads;
     }
-    Advertising::Action Note(std::string text) {
+    Advertising::Action Note(const std::string& text) {
         return [this, text] { answers.push_back(text); };
     }
     void Interstitial() { Advertising::ShowInterstitial(*engine, Note("watched"), Note("failed")); }

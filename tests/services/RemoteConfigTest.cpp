@@ -90,12 +90,12 @@ TEST(RemoteConfig, FetchFromAFileActivatesValuesAndNotifiesOnTheMainThread) {
     EXPECT_TRUE(r.h.sdks->Firebase().AnalyticsCollectionEnabled());
     EXPECT_TRUE(r.h.sdks->Firebase().DeveloperMode());
     EXPECT_EQ(r.h.sdks->Firebase().SubscribedTopics(), std::vector<std::string>{"TestTopic"});
-    for (const char* line :
-         {"Kelmora InitializeFirebase", "Firebase Messaging Initialized", "RemoteConfig Fetching data...",
-          "RemoteConfig configured and ready!",
-          "Firebase RemoteConfig Fetch completed successfully!, Developer to do with Firebase "
-          "Remote Config Here",
-          "RemoteConfig Remote data loaded and ready (last fetch time "})
+    const char* fetched =
+        "Firebase RemoteConfig Fetch completed successfully!, Developer to do with Firebase Remote Config "
+        "Here";
+    for (const char* line : {"Kelmora InitializeFirebase", "Firebase Messaging Initialized",
+                             "RemoteConfig Fetching data...", "RemoteConfig configured and ready!", fetched,
+                             "RemoteConfig Remote data loaded and ready (last fetch time "})
         EXPECT_TRUE(log.Contains(LogLevel::Info, line)) << line;
 
     // Fetched values, the registered default where the server has none.

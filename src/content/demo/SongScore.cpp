@@ -24,7 +24,7 @@ Score Score::FromMidi(std::span<const uint8_t> midi) {
     for (const auto& track : file.tracks) {
         std::array<uint8_t, 16> program{};
         // Pending note-ons per channel and pitch, first in first out.
-        std::array<std::deque<std::pair<uint64_t, uint8_t>>, 16 * 128> pending;
+        std::array<std::deque<std::pair<uint64_t, uint8_t>>, std::size_t{16} * 128> pending;
         for (const auto& event : track.midiEvents) {
             if (!event->isChannelEvent()) continue;
             const uint8_t channel = event->channel & 0x0F;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <SDL.h>
+
 #include "platform/engine/Context.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/RectTransform.hpp"
@@ -64,6 +66,48 @@ bool FindId(Transform& t, uint64_t id, GameObject*& found) {
 
 }  // namespace
 
+Key KeyFromSdlKeycode(int32_t keycode) {
+    // Letters, digits and function keys are contiguous runs in both enumerations.
+    auto run = [keycode](int32_t first, int32_t last, Key firstKey) {
+        return keycode >= first && keycode <= last
+                   ? static_cast<Key>(static_cast<int32_t>(firstKey) + (keycode - first))
+                   : Key::Unknown;
+    };
+    if (Key k = run(SDLK_a, SDLK_z, Key::A); k != Key::Unknown) return k;
+    if (Key k = run(SDLK_0, SDLK_9, Key::Num0); k != Key::Unknown) return k;
+    if (Key k = run(SDLK_F1, SDLK_F12, Key::F1); k != Key::Unknown) return k;
+    struct Named {
+        SDL_Keycode code;
+        Key key;
+    };
+    static constexpr Named named[] = {
+        {SDLK_SPACE, Key::Space},
+        {SDLK_RETURN, Key::Return},
+        {SDLK_KP_ENTER, Key::Return},
+        {SDLK_ESCAPE, Key::Escape},
+        {SDLK_BACKSPACE, Key::Backspace},
+        {SDLK_TAB, Key::Tab},
+        {SDLK_DELETE, Key::Delete},
+        {SDLK_LEFT, Key::Left},
+        {SDLK_RIGHT, Key::Right},
+        {SDLK_UP, Key::Up},
+        {SDLK_DOWN, Key::Down},
+        {SDLK_HOME, Key::Home},
+        {SDLK_END, Key::End},
+        {SDLK_PAGEUP, Key::PageUp},
+        {SDLK_PAGEDOWN, Key::PageDown},
+        {SDLK_LSHIFT, Key::LeftShift},
+        {SDLK_RSHIFT, Key::RightShift},
+        {SDLK_LCTRL, Key::LeftCtrl},
+        {SDLK_RCTRL, Key::RightCtrl},
+        {SDLK_LALT, Key::LeftAlt},
+        {SDLK_RALT, Key::RightAlt},
+    };
+    for (const Named& n : named)
+        if (n.code == keycode) return n.key;
+    return Key::Unknown;
+}
+
 std::optional<InputEvent> TranslateSdlEvent(const SDL_Event& e, int w, int h, Vector2 mouse) {
     auto fw = static_cast<float>(w), fh = static_cast<float>(h);
     switch (e.type) {
@@ -89,10 +133,12 @@ std::optional<InputEvent> TranslateSdlEvent(const SDL_Event& e, int w, int h, Ve
         case SDL_MOUSEWHEEL:
             return InputEvent::Wheel(mouse, {e.wheel.preciseX, e.wheel.preciseY});
         case SDL_KEYDOWN:
-            if (e.key.repeat != 0) return std::nullopt;
-            return InputEvent::Key(e.key.keysym.sym, true);
-        case SDL_KEYUP:
-            return InputEvent::Key(e.key.keysym.sym, false);
+        case SDL_KEYUP: {
+            if (e.type == SDL_KEYDOWN && e.key.repeat != 0) return std::nullopt;
+            const Key key = KeyFromSdlKeycode(e.key.keysym.sym);
+            if (key == Key::Unknown) return std::nullopt;
+            return InputEvent::Key(key, e.type == SDL_KEYDOWN);
+        }
         default:
             return std::nullopt;
     }

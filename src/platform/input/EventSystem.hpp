@@ -13,6 +13,7 @@
 //   pointer is still over the object that took the press (or one of its children).
 // - Scroll: OnScroll to the nearest IScrollHandler under the pointer.
 // - Raw positions are window pixels, y down (as SDL reports them); handlers get y up.
+// - Keys arrive as the engine's `Key` (Keys.hpp), translated from SDL's key codes at the edge.
 // - Keys: a key going down (not a repeat while held) is also sent as `KeyPressedSignal` on the
 //   context's signal bus, so components can answer keys without reaching the window.
 #pragma once
@@ -23,17 +24,18 @@
 #include <set>
 #include <vector>
 
-#include <SDL.h>
-
 #include "platform/engine/PointerEvents.hpp"
+#include "platform/input/Keys.hpp"
+
+union SDL_Event;
 
 namespace Engine {
 
 class Context;
 
-// A key went down (SDL keycode).
+// A key went down.
 struct KeyPressedSignal {
-    int32_t key = 0;
+    Key key = Key::Unknown;
 };
 
 struct InputEvent {
@@ -42,19 +44,22 @@ struct InputEvent {
     int32_t pointerId = -1;
     Vector2 position;  // window pixels, y down
     Vector2 scroll;    // wheel lines, y up
-    int32_t key = 0;   // SDL keycode
+    Engine::Key key = Engine::Key::Unknown;
 
-    static InputEvent Down(Vector2 p, int32_t id = -1) { return {Kind::PointerDown, id, p, {}, 0}; }
-    static InputEvent Move(Vector2 p, int32_t id = -1) { return {Kind::PointerMove, id, p, {}, 0}; }
-    static InputEvent Up(Vector2 p, int32_t id = -1) { return {Kind::PointerUp, id, p, {}, 0}; }
-    static InputEvent Wheel(Vector2 p, Vector2 lines) { return {Kind::Scroll, -1, p, lines, 0}; }
-    static InputEvent Key(int32_t key, bool down) {
+    static InputEvent Down(Vector2 p, int32_t id = -1) { return {Kind::PointerDown, id, p, {}, {}}; }
+    static InputEvent Move(Vector2 p, int32_t id = -1) { return {Kind::PointerMove, id, p, {}, {}}; }
+    static InputEvent Up(Vector2 p, int32_t id = -1) { return {Kind::PointerUp, id, p, {}, {}}; }
+    static InputEvent Wheel(Vector2 p, Vector2 lines) { return {Kind::Scroll, -1, p, lines, {}}; }
+    static InputEvent Key(Engine::Key key, bool down) {
         return {down ? Kind::KeyDown : Kind::KeyUp, -1, {}, {}, key};
     }
 };
 
-// An SDL event as a raw input event (mouse, touch scaled to the window, wheel, keys); none for
-// other events.
+// An SDL keycode as the engine's key; `Key::Unknown` for keys the engine does not name.
+Key KeyFromSdlKeycode(int32_t keycode);
+
+// An SDL event as a raw input event (mouse, touch scaled to the window, wheel, keys as `Key`s);
+// none for other events and for keys the engine does not name.
 std::optional<InputEvent> TranslateSdlEvent(const SDL_Event& event, int windowWidth, int windowHeight,
                                             Vector2 mousePosition);
 
@@ -68,8 +73,8 @@ public:
     void Dispatch();
 
     // Keyboard: held now, and went down during the last Dispatch.
-    bool KeyHeld(int32_t key) const { return held_.count(key) != 0; }
-    bool KeyPressed(int32_t key) const { return pressed_.count(key) != 0; }
+    bool KeyHeld(Key key) const { return held_.count(key) != 0; }
+    bool KeyPressed(Key key) const { return pressed_.count(key) != 0; }
 
     // The topmost raycast target under a screen point (window pixels, y down), or null.
     GameObject* Raycast(Vector2 windowPosition) const;
@@ -88,7 +93,7 @@ private:
     Context* context_;
     std::vector<InputEvent> queue_;
     std::map<int32_t, Pointer> pointers_;
-    std::set<int32_t> held_, pressed_;
+    std::set<Key> held_, pressed_;
 };
 
 }  // namespace Engine

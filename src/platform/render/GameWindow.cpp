@@ -2,13 +2,17 @@
 
 #include <stdexcept>
 
+#include <SDL.h>
+
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
+#include "platform/render/FrameRenderer.hpp"
 #include "platform/render/Offscreen.hpp"
 
 namespace Engine {
 
-GameWindow::GameWindow(Context& context, WindowOptions options) : context_(&context), events_(context) {
+GameWindow::GameWindow(Context& context, const WindowOptions& options)
+    : context_(&context), events_(context), frame_(std::make_unique<FrameRenderer>()) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("no display for the game window: ") + SDL_GetError());
     window_ =
@@ -36,7 +40,7 @@ GameWindow::GameWindow(Context& context, WindowOptions options) : context_(&cont
 }
 
 GameWindow::~GameWindow() {
-    frame_.ReleaseTextures();  // textures before their renderer
+    frame_->ReleaseTextures();  // textures before their renderer
     if (screenSaverDisabled_) SDL_EnableScreenSaver();
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
@@ -126,7 +130,7 @@ void GameWindow::BeforeFrame() {
 
 void GameWindow::AfterFrame() {
     const Screen& s = context_->GetScreen();
-    frame_.Render(*context_, renderer_, s.Width(), s.Height());
+    frame_->Render(*context_, renderer_, s.Width(), s.Height());
     if (screenshotRequested_) {
         screenshotRequested_ = false;
         SaveScreenshot();
@@ -136,6 +140,10 @@ void GameWindow::AfterFrame() {
         SaveScreenshot(shotPath_);
     }
     SDL_RenderPresent(renderer_);
+}
+
+void ShutdownPlatform() {
+    SDL_Quit();
 }
 
 }  // namespace Engine

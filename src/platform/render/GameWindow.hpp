@@ -7,17 +7,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
-
-#include <SDL.h>
 
 #include "platform/engine/FrameLoop.hpp"
 #include "platform/input/EventSystem.hpp"
-#include "platform/render/FrameRenderer.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
 
 namespace Engine {
 
 class Context;
+class FrameRenderer;
 
 struct WindowOptions {
     std::string title = "Glow Dash";
@@ -30,7 +32,7 @@ struct WindowOptions {
 class GameWindow : public FrameLoopHost {
 public:
     // Throws std::runtime_error when SDL cannot open a window (no display).
-    GameWindow(Context& context, WindowOptions options = {});
+    GameWindow(Context& context, const WindowOptions& options = {});
     ~GameWindow() override;
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
@@ -58,12 +60,16 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     EventSystem events_;
-    FrameRenderer frame_;
+    std::unique_ptr<FrameRenderer> frame_;
     Vector2 mouse_{};
     bool screenSaverDisabled_ = false;
     bool screenshotRequested_ = false;
     int64_t shotFrame_ = -1;
     std::filesystem::path shotPath_;
 };
+
+// Shuts the media layer down (its drivers, its D-Bus connection). Call once, last, after every
+// window, renderer, audio device and context is gone.
+void ShutdownPlatform();
 
 }  // namespace Engine

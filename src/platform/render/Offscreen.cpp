@@ -1,10 +1,14 @@
 #include "platform/render/Offscreen.hpp"
 
+#include <SDL.h>
 #include <SDL_image.h>
 
 #include <ctime>
 #include <stdexcept>
 #include <system_error>
+
+#include "platform/engine/Context.hpp"
+#include "platform/render/FrameRenderer.hpp"
 
 namespace Engine {
 
@@ -72,6 +76,21 @@ void SaveRendererPng(SDL_Renderer* renderer, int width, int height, const std::f
         throw;
     }
     SDL_FreeSurface(s);
+}
+
+void SaveFramePng(Context& context, const std::filesystem::path& path) {
+    const Screen& screen = context.GetScreen();
+    OffscreenTarget target(screen.Width(), screen.Height());
+    FrameRenderer frame;
+    frame.Render(context, target.Renderer(), screen.Width(), screen.Height());
+    SDL_RenderFlush(target.Renderer());
+    try {
+        SaveRendererPng(target.Renderer(), screen.Width(), screen.Height(), path);
+    } catch (...) {
+        frame.ReleaseTextures();
+        throw;
+    }
+    frame.ReleaseTextures();
 }
 
 std::filesystem::path NextScreenshotPath(const std::filesystem::path& folder) {

@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <string>
 
-#include <SDL.h>
-
 #include "platform/engine/ColorConversion.hpp"
 
+struct SDL_Renderer;
+struct SDL_Surface;
+
 namespace Engine {
+
+class Context;
 
 class OffscreenTarget {
 public:
@@ -38,6 +41,10 @@ private:
 void SavePng(SDL_Surface* surface, const std::filesystem::path& path);
 // Reads back what `renderer` has drawn (`width` x `height`) and writes it as PNG.
 void SaveRendererPng(SDL_Renderer* renderer, int width, int height, const std::filesystem::path& path);
+
+// Draws the context's current frame (scene, then interface) offscreen at the screen's size and
+// writes it as PNG; throws std::runtime_error on failure.
+void SaveFramePng(Context& context, const std::filesystem::path& path);
 
 // "screenshot-YYYYMMDD-HHMMSS.png" in `folder`, with "-2", "-3", ... added when that file exists.
 std::filesystem::path NextScreenshotPath(const std::filesystem::path& folder);

@@ -62,6 +62,18 @@ std::string ConfigText(const AnalyticsValue& value) {
     return ValueText(value);
 }
 
+// A number written out in full: an optional leading '+', then nothing but the number.
+template <class Number>
+std::optional<Number> ParseWhole(const std::string& text) {
+    Number value{};
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+') ++begin;
+    const auto result = std::from_chars(begin, end, value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != end) return std::nullopt;
+    return value;
+}
+
 std::string MakeToken() {
     std::random_device device;
     std::string token;
@@ -79,27 +91,14 @@ std::string_view DependencyStatusName(DependencyStatus status) {
 }
 
 int64_t ConfigValue::LongValue() const {
-    int64_t value = 0;
-    const char* begin = text_.data();
-    const char* end = begin + text_.size();
-    if (begin != end && *begin == '+') ++begin;
-    const auto result = std::from_chars(begin, end, value);
-    if (text_.empty() || result.ec != std::errc() || result.ptr != end)
-        throw RemoteConfigFormatError("Input string '" + text_ +
-                                      "' was not in a correct format for a 64-bit integer.");
-    return value;
+    if (auto value = ParseWhole<int64_t>(text_)) return *value;
+    throw RemoteConfigFormatError("Input string '" + text_ +
+                                  "' was not in a correct format for a 64-bit integer.");
 }
 
 double ConfigValue::DoubleValue() const {
-    double value = 0;
-    const char* begin = text_.data();
-    const char* end = begin + text_.size();
-    if (begin != end && *begin == '+') ++begin;
-    const auto result = std::from_chars(begin, end, value);
-    if (text_.empty() || result.ec != std::errc() || result.ptr != end)
-        throw RemoteConfigFormatError("Input string '" + text_ +
-                                      "' was not in a correct format for a double.");
-    return value;
+    if (auto value = ParseWhole<double>(text_)) return *value;
+    throw RemoteConfigFormatError("Input string '" + text_ + "' was not in a correct format for a double.");
 }
 
 bool ConfigValue::BooleanValue() const {
@@ -326,11 +325,7 @@ void LocalFirebase::StartFetch(std::chrono::seconds cacheExpiration,
             info_.lastFetchStatus = script->status;
             info_.lastFetchFailureReason = script->reason;
             if (script->status == LastFetchStatus::Success) {
-                fetched_.clear();
-                for (auto& [k, v] : script->values) fetched_[k] = v;
-                fetchedPending_ = true;
-                info_.fetchTime = std::chrono::system_clock::now();
-                lastSuccess_ = std::chrono::steady_clock::now();
+                StoreFetched(script->values);
             } else if (script->reason == FetchFailureReason::Throttled) {
                 info_.throttledEndTime = std::chrono::system_clock::now() + std::chrono::hours(1);
             }
@@ -367,14 +362,12 @@ void LocalFirebase::FinishFetch(const std::string& error, const std::string& bod
     if (error.empty()) {
         const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
         if (json.is_object()) {
-            std::lock_guard lock(mutex_);
-            fetched_.clear();
+            std::map<std::string, std::string> values;
             for (const auto& [key, value] : json.items())
-                if (!value.is_null() && !value.is_structured()) fetched_[key] = ConfigText(value);
-            fetchedPending_ = true;
+                if (!value.is_null() && !value.is_structured()) values[key] = ConfigText(value);
+            std::lock_guard lock(mutex_);
             info_.lastFetchStatus = LastFetchStatus::Success;
-            info_.fetchTime = std::chrono::system_clock::now();
-            lastSuccess_ = std::chrono::steady_clock::now();
+            StoreFetched(values);
             result = FetchTaskResult::Completed;
         }
     }
@@ -384,6 +377,14 @@ void LocalFirebase::FinishFetch(const std::string& error, const std::string& bod
         info_.lastFetchFailureReason = FetchFailureReason::Error;
     }
     if (done) done(result);
+}
+
+void LocalFirebase::StoreFetched(const std::map<std::string, std::string>& values) {
+    fetched_.clear();
+    fetched_.insert(values.begin(), values.end());
+    fetchedPending_ = true;
+    info_.fetchTime = std::chrono::system_clock::now();
+    lastSuccess_ = std::chrono::steady_clock::now();
 }
 
 bool LocalFirebase::ActivateFetched() {

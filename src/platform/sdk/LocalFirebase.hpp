@@ -108,6 +108,8 @@ private:
     void StartFetch(std::chrono::seconds cacheExpiration, std::function<void(FetchTaskResult)> done);
     void FinishFetch(const std::string& error, const std::string& body,
                      const std::function<void(FetchTaskResult)>& done);
+    // Keeps a successful fetch's values until they are activated; call with the mutex held.
+    void StoreFetched(const std::map<std::string, std::string>& values);
     void QueueMain(std::function<void()> action);
     void SpawnWorker(std::function<void()> work);
 

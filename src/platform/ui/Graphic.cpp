@@ -58,7 +58,8 @@ std::shared_ptr<Sprite> Sprite::Circle(int diameter) {
             float dx = static_cast<float>(x) + 0.5f - r, dy = static_cast<float>(y) + 0.5f - r;
             float a = std::clamp(r - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
             auto alpha = static_cast<uint32_t>(std::lround(a * 255));
-            px[static_cast<std::size_t>(y * diameter + x)] = (alpha << 24) | 0x00FFFFFFu;
+            px[static_cast<std::size_t>(y) * static_cast<std::size_t>(diameter) +
+               static_cast<std::size_t>(x)] = (alpha << 24) | 0x00FFFFFFu;
         }
     auto s = std::make_shared<Sprite>(diameter, diameter, std::move(px));
     s->name = "circle";

@@ -128,7 +128,7 @@ void ListView::Layout(bool rebindAll) {
         first = static_cast<int32_t>(std::upper_bound(begin, end, offset_) - begin) - 1;
         first = std::max(first, 0);
         last = first;
-        while (last + 1 < itemCount_ && starts_[static_cast<std::size_t>(last + 1)] < offset_ + view) ++last;
+        while (last + 1 < itemCount_ && starts_[static_cast<std::size_t>(last) + 1] < offset_ + view) ++last;
     }
     // Free rows outside the range; keep the rest where they are.
     std::vector<bool> shown(static_cast<std::size_t>(std::max(0, last - first + 1)), false);

@@ -187,7 +187,7 @@ TEST(AudioDecoder, TruncatedFileGivesWhatIsThere) {
           std::pair{"cut.ogg", AudioFileFormat::Ogg}}) {
         const auto path = dir / name;
         // Long enough that half of a Vorbis stream of a steady tone is more than its header pages.
-        constexpr int64_t kFrames = 8 * 44100;
+        constexpr int64_t kFrames = int64_t{8} * 44100;
         Engine::WriteAudioFile(path.string(), format, 2, 44100, TestSupport::Tone(8.0, 440));
         std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
         for (auto type : {AudioClipLoadType::DecompressOnLoad, AudioClipLoadType::Streaming}) {

@@ -77,22 +77,22 @@ TEST(Input, PointerDownAndDragReachTheTopmostTargetInScreenSpaceYUp) {
     EXPECT_EQ(surface.downs.size(), 2u);
 
     // Keys: held and pressed this dispatch; each press (not a repeat while held) goes on the bus.
-    std::vector<int32_t> sent;
+    std::vector<Key> sent;
     s.engine->Signals().Subscribe<KeyPressedSignal>(
         &sent, [&](const KeyPressedSignal& k) { sent.push_back(k.key); });
-    events.Inject(InputEvent::Key(SDLK_LEFT, true));
+    events.Inject(InputEvent::Key(Key::Left, true));
     events.Dispatch();
-    EXPECT_TRUE(events.KeyHeld(SDLK_LEFT));
-    EXPECT_TRUE(events.KeyPressed(SDLK_LEFT));
-    events.Inject(InputEvent::Key(SDLK_LEFT, true));
+    EXPECT_TRUE(events.KeyHeld(Key::Left));
+    EXPECT_TRUE(events.KeyPressed(Key::Left));
+    events.Inject(InputEvent::Key(Key::Left, true));
     events.Dispatch();
-    EXPECT_TRUE(events.KeyHeld(SDLK_LEFT));
-    EXPECT_FALSE(events.KeyPressed(SDLK_LEFT));
-    EXPECT_EQ(sent, (std::vector<int32_t>{SDLK_LEFT}));
-    events.Inject(InputEvent::Key(SDLK_LEFT, false));
-    events.Inject(InputEvent::Key(SDLK_SPACE, true));
+    EXPECT_TRUE(events.KeyHeld(Key::Left));
+    EXPECT_FALSE(events.KeyPressed(Key::Left));
+    EXPECT_EQ(sent, (std::vector<Key>{Key::Left}));
+    events.Inject(InputEvent::Key(Key::Left, false));
+    events.Inject(InputEvent::Key(Key::Space, true));
     events.Dispatch();
-    EXPECT_EQ(sent, (std::vector<int32_t>{SDLK_LEFT, SDLK_SPACE}));
+    EXPECT_EQ(sent, (std::vector<Key>{Key::Left, Key::Space}));
 }
 
 TEST(Button, ClicksOnlyOnPressAndReleaseOverItWhileInteractable) {

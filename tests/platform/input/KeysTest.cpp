@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "platform/input/EventSystem.hpp"
+
+using namespace Engine;
+
+namespace {
+
+SDL_Event KeyEvent(Uint32 type, SDL_Keycode code, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = code;
+    e.key.repeat = repeat;
+    return e;
+}
+
+TEST(Keys, SdlKeycodesTranslateAtTheEdge) {
+    const struct {
+        SDL_Keycode code;
+        Key key;
+    } cases[] = {
+        {SDLK_a, Key::A},
+        {SDLK_m, Key::M},
+        {SDLK_z, Key::Z},
+        {SDLK_0, Key::Num0},
+        {SDLK_9, Key::Num9},
+        {SDLK_F1, Key::F1},
+        {SDLK_F11, Key::F11},
+        {SDLK_F12, Key::F12},
+        {SDLK_SPACE, Key::Space},
+        {SDLK_ESCAPE, Key::Escape},
+        {SDLK_RETURN, Key::Return},
+        {SDLK_KP_ENTER, Key::Return},
+        {SDLK_LEFT, Key::Left},
+        {SDLK_DOWN, Key::Down},
+        {SDLK_RALT, Key::RightAlt},
+        // Next to the runs, and keys the engine does not name.
+        {SDLK_z + 1, Key::Unknown},
+        {SDLK_F13, Key::Unknown},
+        {SDLK_CAPSLOCK, Key::Unknown},
+        {SDLK_UNKNOWN, Key::Unknown},
+    };
+    for (const auto& c : cases) EXPECT_EQ(KeyFromSdlKeycode(c.code), c.key) << SDL_GetKeyName(c.code);
+}
+
+TEST(Keys, KeyEventsCarryEngineKeysAndDropRepeatsAndUnnamedKeys) {
+    auto down = TranslateSdlEvent(KeyEvent(SDL_KEYDOWN, SDLK_SPACE), 100, 100, {});
+    ASSERT_TRUE(down.has_value());
+    EXPECT_EQ(down->kind, InputEvent::Kind::KeyDown);
+    EXPECT_EQ(down->key, Key::Space);
+    auto up = TranslateSdlEvent(KeyEvent(SDL_KEYUP, SDLK_ESCAPE), 100, 100, {});
+    ASSERT_TRUE(up.has_value());
+    EXPECT_EQ(up->kind, InputEvent::Kind::KeyUp);
+    EXPECT_EQ(up->key, Key::Escape);
+    EXPECT_FALSE(TranslateSdlEvent(KeyEvent(SDL_KEYDOWN, SDLK_SPACE, 1), 100, 100, {}).has_value());
+    EXPECT_FALSE(TranslateSdlEvent(KeyEvent(SDL_KEYDOWN, SDLK_CAPSLOCK), 100, 100, {}).has_value());
+}
+
+}  // namespace
