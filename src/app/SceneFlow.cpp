@@ -36,7 +36,6 @@ namespace Glowdash::App {
 
 namespace {
 
-constexpr int32_t kEscape = 27;  // the keycode of Esc
 const Engine::Color kBackground{0.03f, 0.02f, 0.08f, 1.0f};
 const Engine::Color kCyan{0.3f, 0.9f, 1.0f, 1.0f};
 const Engine::Color kPink{1.0f, 0.45f, 0.8f, 1.0f};
@@ -111,7 +110,7 @@ public:
         if (TextToast != nullptr) TextToast->SetText(signal.Message);
     }
     void HandleSignal(const Engine::KeyPressedSignal& signal) override {
-        if (signal.key != kEscape) return;
+        if (signal.key != Engine::Key::Escape) return;
         Engine::Log::Info("Quit by the player");
         GetContext().Quit();
     }
@@ -164,7 +163,7 @@ void BuildPlaceholderMenu(Engine::Context& ctx) {
 class PlaceholderScene : public Lumenrun::ReceiverComponentOf<Engine::KeyPressedSignal> {
 public:
     void HandleSignal(const Engine::KeyPressedSignal& signal) override {
-        if (signal.key == kEscape) BackToMenu(GetContext());
+        if (signal.key == Engine::Key::Escape) BackToMenu(GetContext());
     }
 };
 

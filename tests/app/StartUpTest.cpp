@@ -279,7 +279,7 @@ TEST(StartUp, AnUnplayableSongReturnsToTheMenuWithAToastAndEscQuitsThere) {
     EXPECT_EQ(toast->GetComponent<Engine::UI::Text>()->text,
               "This song cannot be played: song not playable: Not found song with id: no_such_song");
     EXPECT_FALSE(run.h.engine->QuitRequested());
-    run.h.engine->Signals().Send(Engine::KeyPressedSignal{27});
+    run.h.engine->Signals().Send(Engine::KeyPressedSignal{Engine::Key::Escape});
     EXPECT_TRUE(run.h.engine->QuitRequested());
 }
 
