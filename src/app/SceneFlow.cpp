@@ -141,7 +141,8 @@ void BuildPlaceholderMenu(Engine::Context& ctx) {
         const Lumenrun::TrackData& song = songs[static_cast<std::size_t>(i)];
         const std::string name = "Song_" + song.SongId;
         const float x = (static_cast<float>(i % kColumns) - 1) * 400;
-        const float y = 200 - static_cast<float>(i / kColumns) * 56;
+        const int row = i / kColumns;
+        const float y = 200 - static_cast<float>(row) * 56;
         auto& rect = Widget(ctx, name.c_str(), list.transform(), {0.5f, 0.5f}, {x, y}, {380, 48});
         auto& image = rect.gameObject().AddComponent<Engine::UI::Image>();
         image.color = {0.12f, 0.1f, 0.25f, 1.0f};

@@ -11,6 +11,7 @@
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/input/EventSystem.hpp"
+#include "platform/input/Keys.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/RectTransform.hpp"
@@ -30,7 +31,7 @@ const std::map<std::string, Arity, std::less<>>& Commands() {
     static const std::map<std::string, Arity, std::less<>> commands = {
         {"click", {1, 1}},      {"tap", {2, 2}},   {"drag", {4, 5}},         {"wait", {1, 1}},
         {"frames", {1, 1}},     {"until", {1, 2}}, {"expect", {2, 2, true}}, {"scene", {1, 1}},
-        {"screenshot", {1, 1}}, {"state", {0, 0}},
+        {"screenshot", {1, 1}}, {"state", {0, 0}}, {"key", {1, 1}},
     };
     return commands;
 }
@@ -119,6 +120,8 @@ std::vector<ScriptCommand> ParseScript(const std::string& text) {
         if (c.name == "tap" || c.name == "drag" || c.name == "wait" || c.name == "frames")
             for (std::size_t i = 0; i < c.args.size(); ++i) Number(c, i);
         if (c.name == "until" && c.args.size() == 2) Number(c, 1);
+        if (c.name == "key" && Engine::KeyFromName(c.args[0]) == Engine::Key::Unknown)
+            throw ScriptError(LineError(number, "no key named '" + c.args[0] + "'"));
         if ((c.name == "wait" || c.name == "frames") && Number(c, 0) < 0)
             throw ScriptError(LineError(number, c.name + " needs a value of 0 or more"));
         out.push_back(std::move(c));
@@ -227,6 +230,13 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
         if (t >= 1.0) events_->Inject(Engine::InputEvent::Up(to));
         events_->Dispatch();
         return t >= 1.0;
+    }
+    if (name == "key") {
+        const Engine::Key key = Engine::KeyFromName(c.args[0]);
+        events_->Inject(Engine::InputEvent::Key(key, true));
+        events_->Inject(Engine::InputEvent::Key(key, false));
+        events_->Dispatch();
+        return true;
     }
     if (name == "wait") return elapsed_ >= Number(c, 0) - 1e-9;
     if (name == "frames") return frameCount_ >= static_cast<int64_t>(Number(c, 0));

@@ -2,16 +2,14 @@
 // through injected pointer and key events, and checks what the screens show.
 //
 // Script text: one command per line; blank lines and lines starting with "#" are skipped;
-// arguments are split at spaces, the last argument of `expect` and `type` is the rest of the
-// line. Positions are pixels of the 1280 x 720 reference screen (y down), scaled to the real
-// screen. Commands:
+// arguments are split at spaces, the last argument of `expect` is the rest of the line. Positions are pixels
+// of the 1280 x 720 reference screen (y down), scaled to the real screen. Commands:
 //   click PATH            press and release the button at that object path (or the first active
 //                         object of that name); fails when none is active and interactable, or
 //                         when another object covers its centre
 //   tap X Y               press and release at a point
 //   drag X1 Y1 X2 Y2 [S]  press, move over S seconds of game time (default 0.3), release
 //   key NAME              press and release a key (Engine key names: "Escape", "Space", "A", ...)
-//   type TEXT             type the text (text input, as a keyboard would send it)
 //   wait S                wait S seconds of game time
 //   frames N              wait N frames
 //   until PATH [S]        wait until that object is active (fails after S seconds, default 10)

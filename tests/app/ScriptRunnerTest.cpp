@@ -12,6 +12,7 @@
 #include "app/Widgets.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
+#include "platform/input/EventSystem.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/RectTransform.hpp"
@@ -104,6 +105,7 @@ TEST(ScriptParse, RejectsUnknownCommandsAndWrongArgumentsWithTheLine) {
         {"frames -2\n", "script line 1: frames needs a value of 0 or more"},
         {"state now\n", "script line 1: state takes 0 argument(s), got 1"},
         {"until Panel 1x\n", "script line 1: until needs a number, got '1x'"},
+        {"key Hyper\n", "script line 1: no key named 'Hyper'"},
     };
     for (const auto& c : cases) {
         try {
@@ -179,6 +181,15 @@ TEST_F(ScriptRunnerTest, TapsAndDragsArriveScaledFromTheReferenceScreen) {
     ASSERT_FALSE(drag.Failed()) << *drag.Error();
     EXPECT_EQ(dragPad->downs, 2);
     EXPECT_NEAR(dragPad->travel, 500.0f * 1.5f, 1.0f);
+}
+
+TEST_F(ScriptRunnerTest, KeysArriveAsEngineKeyPresses) {
+    std::vector<Engine::Key> keys;
+    context->Signals().Subscribe<Engine::KeyPressedSignal>(
+        this, [&keys](const Engine::KeyPressedSignal& s) { keys.push_back(s.key); });
+    ScriptRunner& runner = Run("key Escape\nkey a\nkey F3\n");
+    ASSERT_FALSE(runner.Failed()) << *runner.Error();
+    EXPECT_EQ(keys, (std::vector<Engine::Key>{Engine::Key::Escape, Engine::Key::A, Engine::Key::F3}));
 }
 
 }  // namespace

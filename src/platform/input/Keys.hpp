@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace Engine {
 
@@ -18,5 +19,11 @@ enum class Key : int32_t {
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
 };
 // clang-format on
+
+// The key named `name` as scripts and settings write it: "A" ... "Z", "0" ... "9", "Space",
+// "Return" (or "Enter"), "Escape" (or "Esc"), "Backspace", "Tab", "Delete", "Left", "Right",
+// "Up", "Down", "Home", "End", "PageUp", "PageDown", "LeftShift" ... "RightAlt", "F1" ... "F12";
+// letters and names in any case. `Key::Unknown` for any other name.
+Key KeyFromName(std::string_view name);
 
 }  // namespace Engine

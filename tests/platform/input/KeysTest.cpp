@@ -59,3 +59,15 @@ TEST(Keys, KeyEventsCarryEngineKeysAndDropRepeatsAndUnnamedKeys) {
 }
 
 }  // namespace
+
+TEST(Keys, NamesAsScriptsWriteThem) {
+    const std::pair<const char*, Key> cases[] = {
+        {"A", Key::A},          {"z", Key::Z},           {"0", Key::Num0},
+        {"9", Key::Num9},       {"Escape", Key::Escape}, {"esc", Key::Escape},
+        {"Enter", Key::Return}, {"SPACE", Key::Space},   {"PageDown", Key::PageDown},
+        {"F1", Key::F1},        {"f12", Key::F12},       {"RightAlt", Key::RightAlt},
+        {"F13", Key::Unknown},  {"F0", Key::Unknown},    {"F1x", Key::Unknown},
+        {"", Key::Unknown},     {"Ä", Key::Unknown},     {"Spacebar", Key::Unknown},
+    };
+    for (const auto& [name, key] : cases) EXPECT_EQ(KeyFromName(name), key) << name;
+}
