@@ -1,5 +1,7 @@
 #include "app/ScriptRunner.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -151,6 +153,7 @@ void ScriptRunner::Update() {
         ++frameCount_;
     } else {
         begun_ = true;
+        wallStart_ = std::chrono::steady_clock::now();
         elapsed_ = 0;
         frameCount_ = 0;
         started_ = false;
@@ -243,7 +246,11 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
     if (name == "until") {
         if (FindActive(c.args[0]) != nullptr) return true;
         const double limit = c.args.size() > 1 ? Number(c, 1) : DefaultUntilSeconds;
-        if (elapsed_ >= limit - 1e-9) {
+        // Game time, but never less than that on the wall clock: headless frames run ahead of
+        // worker threads (loading, outside services) that the awaited object may depend on.
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
+        if (std::min(elapsed_, wall) >= limit - 1e-9) {
             std::ostringstream seconds;
             seconds << limit;
             Fail(c, c.args[0] + " did not become active within " + seconds.str() + " s");

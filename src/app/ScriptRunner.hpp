@@ -12,7 +12,8 @@
 //   key NAME              press and release a key (Engine key names: "Escape", "Space", "A", ...)
 //   wait S                wait S seconds of game time
 //   frames N              wait N frames
-//   until PATH [S]        wait until that object is active (fails after S seconds, default 10)
+//   until PATH [S]        wait until that object is active (fails after S seconds, default 10, of
+//                         game time and at least as long on the wall clock)
 //   expect PATH TEXT      the text widget at PATH (or its first text child) contains TEXT
 //   scene NAME            the active scene is NAME
 //   screenshot FILE       write the current frame as a PNG (through the host's screenshot call)
@@ -25,6 +26,7 @@
 // when `QuitWhenDone` is set.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,10 +95,11 @@ private:
 
     std::unique_ptr<Engine::EventSystem> events_;
     std::size_t next_ = 0;
-    double elapsed_ = 0;      // game seconds spent in the current command
-    int64_t frameCount_ = 0;  // frames spent in the current command
-    bool begun_ = false;      // the current command has had its first frame
-    bool started_ = false;    // the current command's first action is done (a drag's press)
+    double elapsed_ = 0;                               // game seconds spent in the current command
+    int64_t frameCount_ = 0;                           // frames spent in the current command
+    std::chrono::steady_clock::time_point wallStart_;  // when the current command began
+    bool begun_ = false;                               // the current command has had its first frame
+    bool started_ = false;  // the current command's first action is done (a drag's press)
     bool finished_ = false;
     std::optional<std::string> error_;
     std::vector<std::string> toasts_;

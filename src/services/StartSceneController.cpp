@@ -56,7 +56,17 @@ void StartSceneController::OnDisable() {
 
 void StartSceneController::Start() {
     startedAt_ = GetContext().GetTime().RealTime();
+    startedAtWall_ = std::chrono::steady_clock::now();
     started_ = true;
+}
+
+double StartSceneController::ElapsedSince(double engineStart,
+                                          std::chrono::steady_clock::time_point wallStart) const {
+    // The shorter of the engine's and the wall clock's time: a headless run's frames may race ahead
+    // of the wall clock, while the outside services answer on worker threads in wall-clock time.
+    const double engine = GetContext().GetTime().RealTime() - engineStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return std::min(engine, wall);
 }
 
 void StartSceneController::Update() {
@@ -64,7 +74,7 @@ void StartSceneController::Update() {
     const FirebaseManager* firebase = FirebaseManager::Current();
     if (firebase == nullptr || !firebase->enableFirebaseRemoteConfig)
         MoveOn("the remote configuration is switched off");
-    else if (GetContext().GetTime().RealTime() - startedAt_ >= WaitLimitSeconds)
+    else if (ElapsedSince(startedAt_, startedAtWall_) >= WaitLimitSeconds)
         MoveOn("no remote configuration within " + std::to_string(static_cast<int>(WaitLimitSeconds)) + " s");
 }
 
@@ -123,9 +133,10 @@ Engine::Routine StartSceneController::Download(std::string url, std::filesystem:
     request->SetRemoteOnly(true);
     request->SetStallTimeout(std::chrono::milliseconds(static_cast<int64_t>(DownloadLimitSeconds * 1000)));
     request->SendWebRequest();
-    const Engine::Time& time = context.GetTime();
-    const double deadline = time.RealTime() + DownloadLimitSeconds;
-    co_await Engine::WaitUntil([&] { return request->isDone() || time.RealTime() >= deadline; });
+    const double engineStart = context.GetTime().RealTime();
+    const auto wallStart = std::chrono::steady_clock::now();
+    co_await Engine::WaitUntil(
+        [&] { return request->isDone() || ElapsedSince(engineStart, wallStart) >= DownloadLimitSeconds; });
     if (!request->isDone()) {
         Engine::Log::Warning("the catalogue download took more than " +
                              std::to_string(static_cast<int>(DownloadLimitSeconds)) + " s: " + url);

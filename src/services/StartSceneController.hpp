@@ -5,7 +5,8 @@
 //   sets the target frame rate to GameSettings.TargetFrameRate.
 // - It moves on once, at the first of: SignalOnContentUrlFetched; a failed dependency check
 //   (onCheckFirebaseDependencyFinish(false)); no FirebaseManager or its remote configuration
-//   switched off; `WaitLimitSeconds` of real time since its first frame. Session keeps whatever
+//   switched off; `WaitLimitSeconds` of real time since its first frame (on the engine's clock and
+//   on the wall clock: headless frames may run ahead of the services' worker threads). Session keeps whatever
 //   was copied by then (its defaults otherwise).
 // - Moving on runs the next-scene routine: in a content-tool build it opens the content-tool
 //   scene. Otherwise, with an http(s) Session.ContentUrl whose catalogue is not stored yet (no
@@ -16,6 +17,8 @@
 //   interface version opens.
 // - `AppsFlyerTrackerCallbacks` writes "AppsFlyerTrackerCallbacks" to the log.
 #pragma once
+
+#include <chrono>
 
 #include <filesystem>
 #include <string>
@@ -62,7 +65,11 @@ private:
     void Open(const std::string& scene);
 
     Engine::Sdk::SdkEvent<bool>::Id dependencyHandler_ = 0;
+    // Seconds of real time since the given starts (see the .cpp: engine and wall clock).
+    double ElapsedSince(double engineStart, std::chrono::steady_clock::time_point wallStart) const;
+
     double startedAt_ = 0;
+    std::chrono::steady_clock::time_point startedAtWall_;
     bool started_ = false;
     bool movedOn_ = false;
     std::string nextScene_;

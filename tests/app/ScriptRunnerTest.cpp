@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Widgets.hpp"
@@ -74,13 +76,18 @@ protected:
         panel->SetActive(false);
     }
 
-    // Runs the script until it is done (or 2,000 frames); returns the runner.
+    // Runs the script until it is done; returns the runner.
     ScriptRunner& Run(const std::string& script) {
         auto& runner = Glowdash::App::CreateScriptRunner(*context, ParseScript(script));
         runner.QuitWhenDone = false;
         runner.Print = [this](const std::string& line) { printed.push_back(line); };
         runner.Screenshot = [this](const std::string& file) { shots.push_back(file); };
-        for (int i = 0; i < 2000 && !runner.Finished() && !runner.Failed(); ++i) context->Step();
+        // A hang guard, not a timing check: `until` also waits on the wall clock.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!runner.Finished() && !runner.Failed() && std::chrono::steady_clock::now() < deadline) {
+            context->Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return runner;
     }
 

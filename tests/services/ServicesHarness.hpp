@@ -73,7 +73,7 @@ public:
     // Steps frames until `done` holds, giving worker threads time between frames; fails the test
     // after 20 s of waiting (a hang, not a timing check).
     bool StepUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) {
                 ADD_FAILURE() << "condition not reached";
