@@ -233,7 +233,8 @@ DevConsole& CreateDevConsole(Engine::Context& ctx, bool devMode) {
     panel.gameObject().AddComponent<Image>().color = {0.02f, 0.03f, 0.06f, 0.9f};
     console.Console = &panel.gameObject();
     Engine::Transform& p = panel.transform();
-    auto& output = Label(ctx, "Output", p, {0.5f, 0.5f}, {0, 30}, {1240, 220}, "", 24);
+    // Below the frame rate, which stays in the top left corner.
+    auto& output = Label(ctx, "Output", p, {0.5f, 0.5f}, {0, 0}, {1240, 200}, "", 24);
     output.Alignment = TextAnchor::UpperLeft;
     output.color = {0.8f, 0.9f, 1.0f, 1.0f};
     console.TextOutput = &output;

@@ -1,5 +1,5 @@
 // Developer tools: a console of typed commands and a frame-rate display, on a canvas kept across
-// scene loads above every other canvas.
+// scene loads above the scenes' canvases and below the ad stand-in (an ad it asks for covers it).
 //
 // - Only in developer mode (`DevMode`): F1 or the backquote key opens and closes the console, F3
 //   shows and hides the frame rate. Without it those keys do nothing.
@@ -57,7 +57,7 @@ bool QualityFor(std::string_view level, Engine::RenderQuality& out);
 class DevConsole : public Lumenrun::ReceiverComponentOf<Engine::KeyPressedSignal, Engine::TextKeySignal,
                                                         Engine::TextInputSignal> {
 public:
-    static constexpr int SortingOrder = 1100;
+    static constexpr int SortingOrder = 900;  // below the ad stand-in (1000)
     static constexpr std::size_t OutputLines = 6;
 
     bool DevMode = false;
