@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "app/AdOverlayView.hpp"
+#include "app/DevConsole.hpp"
 #include "app/PlayScene.hpp"
 #include "app/ScriptRunner.hpp"
 #include "core/InstanceBox.hpp"
@@ -184,6 +185,8 @@ const std::vector<OptionRow>& OptionTable() {
          }},
         {"--no-ads", nullptr, "make ads unavailable (for development)",
          [](LaunchOptions& o, const std::string&, const std::string&) { o.noAds = true; }},
+        {"--dev", nullptr, "developer tools: F1 or ` opens the console, F3 shows the frame rate",
+         [](LaunchOptions& o, const std::string&, const std::string&) { o.dev = true; }},
         {"--scene", "NAME", "start in the named scene (e.g. DemoLane) instead of the start scene",
          [](LaunchOptions& o, const std::string&, const std::string& v) {
              if (v.empty()) throw std::invalid_argument("--scene needs a scene name");
@@ -274,10 +277,11 @@ int Run(const LaunchOptions& options) {
         // The outside services' stand-ins: after the context, destroyed before it.
         const std::unique_ptr<Engine::Sdk::LocalSdks> sdks = CreateLocalSdks(context);
         if (!options.noAds) CreateAdOverlay(context, sdks->AdNetwork());
+        DevConsole& console = CreateDevConsole(context, DevModeEnabled(options.dev));
         AutoplayOutcome outcome;
         // A scripted bot run shows the result panel and lets the script go on from it.
         SceneSetup setup{sdks.get(), !options.noAds, std::nullopt,
-                         options.autoplay && !options.script ? &outcome : nullptr};
+                         options.autoplay && !options.script ? &outcome : nullptr, console.Console};
         if (options.autoplay) {
             setup.autoplay = AutoplayOptions{options.accuracy.value_or(1.0f), std::nullopt};
             setup.autoplay->skill = options.skill;

@@ -1,7 +1,7 @@
 // Start-up of the game executable: the command line, the engine's context and the first scene.
 //
 //   glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N]
-//            [--screenshot FILE] [--no-ads] [--scene NAME] [--script FILE]
+//            [--screenshot FILE] [--no-ads] [--dev] [--scene NAME] [--script FILE]
 //            [--song ID [--autoplay] [--accuracy P | --skill novice|casual|expert] [--loops N]] [--help]
 //
 // The game starts in the start scene, which starts the outside services' local stand-ins (made
@@ -9,6 +9,8 @@
 // opens the menu. Remote configuration comes from $GLOWDASH_REMOTE_CONFIG_URL (http(s)) when set,
 // else "remote_config.json" of the data folder when present, else the built-in values.
 // - `--no-ads` leaves the ad mediator uninitialised: no ad is ever available (for development).
+// - `--dev` (or GLOWDASH_DEV=1) turns on the developer tools (DevConsole): F1 or the backquote key
+//   opens the console, F3 shows the frame rate; without it those keys do nothing.
 // - `--scene NAME` starts in that registered scene instead (e.g. "DemoLane").
 // - `--script FILE` runs a script of interface commands (see ScriptRunner): the game exits 0
 //   after its last command, or 1 at the first failed one with one stderr line naming it. With
@@ -67,6 +69,7 @@ struct LaunchOptions {
     std::optional<Skill> skill;
     std::optional<int32_t> loops;
     bool noAds = false;
+    bool dev = false;
     std::optional<std::string> scene;
     std::optional<std::string> script;
 };

@@ -242,6 +242,7 @@ void CreateServices(Engine::Context& context, const SceneSetup& setup) {
     manager.SetSettingJson(Lumenrun::GameInitialManager::DeploymentSettingJson(context.Assets()));
     manager.userPropertiesTracker = &sdks.Tracker();
     manager.adsEnabled = setup.adsEnabled;
+    manager.gmCommand = setup.gmCommand;
 }
 
 void RegisterScenes(Engine::Context& context, const SceneSetup& setup) {

@@ -22,6 +22,7 @@
 
 namespace Engine {
 class Context;
+class GameObject;
 namespace Sdk {
 class LocalSdks;
 }
@@ -39,6 +40,8 @@ struct SceneSetup {
     bool adsEnabled = true;
     std::optional<AutoplayOptions> autoplay;
     AutoplayOutcome* outcome = nullptr;
+    // The developer console's object, which the start-up manager shows and hides (may be null).
+    Engine::GameObject* gmCommand = nullptr;
 };
 
 // The remote configuration's source: $GLOWDASH_REMOTE_CONFIG_URL when it is an http(s) address

@@ -33,7 +33,7 @@ const std::map<std::string, Arity, std::less<>>& Commands() {
     static const std::map<std::string, Arity, std::less<>> commands = {
         {"click", {1, 1}},      {"tap", {2, 2}},   {"drag", {4, 5}},         {"wait", {1, 1}},
         {"frames", {1, 1}},     {"until", {1, 2}}, {"expect", {2, 2, true}}, {"scene", {1, 1}},
-        {"screenshot", {1, 1}}, {"state", {0, 0}}, {"key", {1, 1}},
+        {"screenshot", {1, 1}}, {"state", {0, 0}}, {"key", {1, 1}},          {"type", {1, 1, true}},
     };
     return commands;
 }
@@ -205,6 +205,11 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
         }
         events_->Inject(Engine::InputEvent::Down(at));
         events_->Inject(Engine::InputEvent::Up(at));
+        events_->Dispatch();
+        return true;
+    }
+    if (name == "type") {
+        events_->Inject(Engine::InputEvent::Text(c.args[0]));
         events_->Dispatch();
         return true;
     }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/DevConsole.hpp"
 #include "app/Widgets.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
@@ -128,6 +129,22 @@ TEST(ScriptParse, RejectsUnknownCommandsAndWrongArgumentsWithTheLine) {
     EXPECT_EQ(commands[0].line, 2);
     EXPECT_EQ(commands[0].args, (std::vector<std::string>{"Panel/Message", "Welcome back, player"}));
     EXPECT_EQ(commands[1].args.size(), 5u);
+    const auto typed = ParseScript("type  scene  Game \n");
+    EXPECT_EQ(typed.at(0).args, (std::vector<std::string>{"scene  Game"}));
+}
+
+// `type` feeds text input: a script opens the developer console, types a command and runs it.
+TEST_F(ScriptRunnerTest, TypesIntoTheDeveloperConsole) {
+    auto& console = Glowdash::App::CreateDevConsole(*context, true);
+    ScriptRunner& runner =
+        Run("key F1\n"
+            "type scene Game\n"
+            "key Return\n"
+            "frames 1\n"
+            "scene Game\n");
+    ASSERT_FALSE(runner.Failed()) << *runner.Error();
+    EXPECT_TRUE(runner.Finished());
+    EXPECT_EQ(console.Output().back(), "loading scene Game");
 }
 
 TEST_F(ScriptRunnerTest, ClicksWaitsChecksTextsAndFollowsTheSceneChange) {

@@ -102,6 +102,7 @@ Key KeyFromSdlKeycode(int32_t keycode) {
         {SDLK_RCTRL, Key::RightCtrl},
         {SDLK_LALT, Key::LeftAlt},
         {SDLK_RALT, Key::RightAlt},
+        {SDLK_BACKQUOTE, Key::Backquote},
     };
     for (const Named& n : named)
         if (n.code == keycode) return n.key;
@@ -139,6 +140,9 @@ std::optional<InputEvent> TranslateSdlEvent(const SDL_Event& e, int w, int h, Ve
             if (key == Key::Unknown) return std::nullopt;
             return InputEvent::Key(key, e.type == SDL_KEYDOWN);
         }
+        case SDL_TEXTINPUT:
+            if (e.text.text[0] == '\0') return std::nullopt;
+            return InputEvent::Text(e.text.text);
         default:
             return std::nullopt;
     }
@@ -183,11 +187,18 @@ void EventSystem::Handle(const InputEvent& e) {
         case Kind::KeyDown:
             if (held_.insert(e.key).second) {
                 pressed_.insert(e.key);
-                context_->Signals().Send(KeyPressedSignal{e.key});
+                const auto* request = context_->Services().Find<TextInputRequest>();
+                if (request != nullptr && request->active)
+                    context_->Signals().Send(TextKeySignal{e.key});
+                else
+                    context_->Signals().Send(KeyPressedSignal{e.key});
             }
             return;
         case Kind::KeyUp:
             held_.erase(e.key);
+            return;
+        case Kind::Text:
+            context_->Signals().Send(TextInputSignal{e.text});
             return;
         case Kind::Scroll: {
             PointerEventData data;

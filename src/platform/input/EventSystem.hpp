@@ -16,12 +16,18 @@
 // - Keys arrive as the engine's `Key` (Keys.hpp), translated from SDL's key codes at the edge.
 // - Keys: a key going down (not a repeat while held) is also sent as `KeyPressedSignal` on the
 //   context's signal bus, so components can answer keys without reaching the window.
+// - Text: typed text (UTF-8, from SDL's text input) is sent as `TextInputSignal`. The window
+//   turns SDL's text input on only while a `TextInputRequest` in the context's services asks
+//   for it (a console that is open), so typing elsewhere yields keys only. While it asks, a key
+//   going down is sent as `TextKeySignal` instead of `KeyPressedSignal`: the text receiver has
+//   the keyboard, and the scene below does not see the keys typed into it.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/engine/PointerEvents.hpp"
@@ -38,21 +44,38 @@ struct KeyPressedSignal {
     Key key = Key::Unknown;
 };
 
+// A key went down while text input is requested.
+struct TextKeySignal {
+    Key key = Key::Unknown;
+};
+
+// Text was typed (UTF-8).
+struct TextInputSignal {
+    std::string text;
+};
+
+// A service: while `active`, the window delivers typed text.
+struct TextInputRequest {
+    bool active = false;
+};
+
 struct InputEvent {
-    enum class Kind { PointerDown, PointerMove, PointerUp, Scroll, KeyDown, KeyUp };
+    enum class Kind { PointerDown, PointerMove, PointerUp, Scroll, KeyDown, KeyUp, Text };
     Kind kind = Kind::PointerDown;
     int32_t pointerId = -1;
     Vector2 position;  // window pixels, y down
     Vector2 scroll;    // wheel lines, y up
     Engine::Key key = Engine::Key::Unknown;
+    std::string text;  // Text: what was typed
 
-    static InputEvent Down(Vector2 p, int32_t id = -1) { return {Kind::PointerDown, id, p, {}, {}}; }
-    static InputEvent Move(Vector2 p, int32_t id = -1) { return {Kind::PointerMove, id, p, {}, {}}; }
-    static InputEvent Up(Vector2 p, int32_t id = -1) { return {Kind::PointerUp, id, p, {}, {}}; }
-    static InputEvent Wheel(Vector2 p, Vector2 lines) { return {Kind::Scroll, -1, p, lines, {}}; }
+    static InputEvent Down(Vector2 p, int32_t id = -1) { return {Kind::PointerDown, id, p, {}, {}, {}}; }
+    static InputEvent Move(Vector2 p, int32_t id = -1) { return {Kind::PointerMove, id, p, {}, {}, {}}; }
+    static InputEvent Up(Vector2 p, int32_t id = -1) { return {Kind::PointerUp, id, p, {}, {}, {}}; }
+    static InputEvent Wheel(Vector2 p, Vector2 lines) { return {Kind::Scroll, -1, p, lines, {}, {}}; }
     static InputEvent Key(Engine::Key key, bool down) {
-        return {down ? Kind::KeyDown : Kind::KeyUp, -1, {}, {}, key};
+        return {down ? Kind::KeyDown : Kind::KeyUp, -1, {}, {}, key, {}};
     }
+    static InputEvent Text(std::string typed) { return {Kind::Text, -1, {}, {}, {}, std::move(typed)}; }
 };
 
 // An SDL keycode as the engine's key; `Key::Unknown` for keys the engine does not name.

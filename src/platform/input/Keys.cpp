@@ -42,6 +42,7 @@ constexpr std::array kNamed{
     Named{"rightctrl", Key::RightCtrl},
     Named{"leftalt", Key::LeftAlt},
     Named{"rightalt", Key::RightAlt},
+    Named{"backquote", Key::Backquote},
 };
 
 }  // namespace

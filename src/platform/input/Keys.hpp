@@ -17,12 +17,14 @@ enum class Key : int32_t {
     Left, Right, Up, Down, Home, End, PageUp, PageDown,
     LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt,
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Backquote,
 };
 // clang-format on
 
 // The key named `name` as scripts and settings write it: "A" ... "Z", "0" ... "9", "Space",
 // "Return" (or "Enter"), "Escape" (or "Esc"), "Backspace", "Tab", "Delete", "Left", "Right",
-// "Up", "Down", "Home", "End", "PageUp", "PageDown", "LeftShift" ... "RightAlt", "F1" ... "F12";
+// "Up", "Down", "Home", "End", "PageUp", "PageDown", "LeftShift" ... "RightAlt", "F1" ... "F12",
+// "Backquote";
 // letters and names in any case. `Key::Unknown` for any other name.
 Key KeyFromName(std::string_view name);
 

@@ -34,6 +34,8 @@ GameWindow::GameWindow(Context& context, const WindowOptions& options)
         throw std::runtime_error("could not create a renderer: " + error);
     }
     SyncScreenSize();
+    // SDL starts with text input on; it is turned on only while something asks for text.
+    SDL_StopTextInput();
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0)
         Log::Info(std::string("Game window opened with the ") + info.name + " renderer");
@@ -75,7 +77,19 @@ std::filesystem::path GameWindow::SaveScreenshot(const std::filesystem::path& pa
     }
 }
 
+void GameWindow::SyncTextInput() {
+    const auto* request = context_->Services().Find<TextInputRequest>();
+    const bool wanted = request != nullptr && request->active;
+    if (wanted == textInput_) return;
+    if (wanted)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+    textInput_ = wanted;
+}
+
 void GameWindow::BeforeFrame() {
+    SyncTextInput();
     int winW = 0, winH = 0;
     SDL_GetWindowSize(window_, &winW, &winH);
     const Screen& screen = context_->GetScreen();

@@ -1,7 +1,8 @@
 // The game window over SDL2: a resizable window with a vsynced renderer that drives the engine's
 // frame loop as its host. Before each frame it pumps SDL's events (mouse, touch and keys go to
 // the event system; F11 toggles fullscreen; F12 saves a screenshot into the persistent data
-// folder; closing the window quits the game); after each frame it draws the scene and the
+// folder; closing the window quits the game; SDL's text input is on while the context's
+// `TextInputRequest` service asks for it); after each frame it draws the scene and the
 // interface and presents them. The screen size follows the window.
 #pragma once
 
@@ -55,6 +56,7 @@ public:
 
 private:
     void SyncScreenSize();
+    void SyncTextInput();
 
     Context* context_;
     SDL_Window* window_ = nullptr;
@@ -63,6 +65,7 @@ private:
     std::unique_ptr<FrameRenderer> frame_;
     Vector2 mouse_{};
     bool screenSaverDisabled_ = false;
+    bool textInput_ = false;
     bool screenshotRequested_ = false;
     int64_t shotFrame_ = -1;
     std::filesystem::path shotPath_;

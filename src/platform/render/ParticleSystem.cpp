@@ -1,5 +1,7 @@
 #include "platform/render/ParticleSystem.hpp"
 
+#include "platform/render/RenderQuality.hpp"
+
 #include <algorithm>
 
 #include "platform/engine/Context.hpp"
@@ -89,7 +91,8 @@ void ParticleSystem::Simulate(float dt) {
         emitting_ = false;
         return;
     }
-    emitDebt_ += RateOverTime * dt;
+    const auto* quality = GetContext().Services().Find<RenderQuality>();
+    emitDebt_ += RateOverTime * dt * (quality != nullptr ? quality->ParticleRateScale : 1.0f);
     auto whole = static_cast<int32_t>(emitDebt_);
     emitDebt_ -= static_cast<float>(whole);
     Emit(whole);

@@ -7,6 +7,7 @@
 #include "platform/render/Camera.hpp"
 #include "platform/render/MeshRenderer.hpp"
 #include "platform/render/ParticleSystem.hpp"
+#include "platform/render/RenderQuality.hpp"
 
 namespace Engine {
 
@@ -26,6 +27,7 @@ struct Frame {
     Vector3 towardLight;
     float ambient = 0;
     Quaternion cameraRotation;
+    bool glows = true;
     DrawList* out = nullptr;
 };
 
@@ -251,7 +253,7 @@ void Collect(const Frame& f, Transform& t, Scratch& scratch) {
         if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
             if (mr->mesh && mr->material) AddMesh(f, *mr, scratch);
         } else if (auto* glow = dynamic_cast<GlowRenderer*>(c)) {
-            if (!glow->material) continue;
+            if (!glow->material || !f.glows) continue;
             Vector3 centre = f.proj.ToView(o.transform().Position() + glow->Offset);
             // Slightly nearer than its object, so a glow shows over the object it surrounds.
             AddSprite(f, centre, glow->Size, glow->Size, glow->material->MainColor(), BlendMode::Additive,
@@ -291,6 +293,8 @@ void SceneRenderer::BuildDrawList(Context& context, const Camera& camera, int wi
     f.towardLight = len > 0 ? light.towardLight / len : Vector3{0, 1, 0};
     f.ambient = std::clamp(light.ambient, 0.0f, 1.0f);
     f.cameraRotation = camera.transform().Rotation();
+    const auto* quality = context.Services().Find<RenderQuality>();
+    f.glows = quality == nullptr || quality->Glows;
     f.out = &out;
     Scratch scratch;
     for (GameObject* root : context.Objects().RootObjects()) Collect(f, root->transform(), scratch);

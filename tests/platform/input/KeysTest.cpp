@@ -36,6 +36,7 @@ TEST(Keys, SdlKeycodesTranslateAtTheEdge) {
         {SDLK_LEFT, Key::Left},
         {SDLK_DOWN, Key::Down},
         {SDLK_RALT, Key::RightAlt},
+        {SDLK_BACKQUOTE, Key::Backquote},
         // Next to the runs, and keys the engine does not name.
         {SDLK_z + 1, Key::Unknown},
         {SDLK_F13, Key::Unknown},
@@ -58,16 +59,41 @@ TEST(Keys, KeyEventsCarryEngineKeysAndDropRepeatsAndUnnamedKeys) {
     EXPECT_FALSE(TranslateSdlEvent(KeyEvent(SDL_KEYDOWN, SDLK_CAPSLOCK), 100, 100, {}).has_value());
 }
 
+TEST(Keys, TypedTextArrivesAsTextEventsAndEmptyTextAsNone) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, "h\xC3\xA9", sizeof e.text.text);
+    auto typed = TranslateSdlEvent(e, 100, 100, {});
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_EQ(typed->kind, InputEvent::Kind::Text);
+    EXPECT_EQ(typed->text, "h\xC3\xA9");
+    e.text.text[0] = '\0';
+    EXPECT_FALSE(TranslateSdlEvent(e, 100, 100, {}).has_value());
+}
+
 }  // namespace
 
 TEST(Keys, NamesAsScriptsWriteThem) {
     const std::pair<const char*, Key> cases[] = {
-        {"A", Key::A},          {"z", Key::Z},           {"0", Key::Num0},
-        {"9", Key::Num9},       {"Escape", Key::Escape}, {"esc", Key::Escape},
-        {"Enter", Key::Return}, {"SPACE", Key::Space},   {"PageDown", Key::PageDown},
-        {"F1", Key::F1},        {"f12", Key::F12},       {"RightAlt", Key::RightAlt},
-        {"F13", Key::Unknown},  {"F0", Key::Unknown},    {"F1x", Key::Unknown},
-        {"", Key::Unknown},     {"Ä", Key::Unknown},     {"Spacebar", Key::Unknown},
+        {"A", Key::A},
+        {"z", Key::Z},
+        {"0", Key::Num0},
+        {"9", Key::Num9},
+        {"Escape", Key::Escape},
+        {"esc", Key::Escape},
+        {"Enter", Key::Return},
+        {"SPACE", Key::Space},
+        {"PageDown", Key::PageDown},
+        {"F1", Key::F1},
+        {"f12", Key::F12},
+        {"RightAlt", Key::RightAlt},
+        {"F13", Key::Unknown},
+        {"F0", Key::Unknown},
+        {"F1x", Key::Unknown},
+        {"", Key::Unknown},
+        {"Ä", Key::Unknown},
+        {"Spacebar", Key::Unknown},
+        {"Backquote", Key::Backquote},
     };
     for (const auto& [name, key] : cases) EXPECT_EQ(KeyFromName(name), key) << name;
 }

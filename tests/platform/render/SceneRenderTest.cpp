@@ -2,6 +2,7 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -11,6 +12,7 @@
 #include "platform/render/MeshRenderer.hpp"
 #include "platform/render/Offscreen.hpp"
 #include "platform/render/ParticleSystem.hpp"
+#include "platform/render/RenderQuality.hpp"
 #include "platform/render/SceneRenderer.hpp"
 #include "support/Headless.hpp"
 #include "support/TempFolder.hpp"
@@ -358,6 +360,35 @@ TEST(SceneRenderer, SpriteRendererDrawsItsColouredQuad) {
     renderer.Render(*engine, target.Renderer(), W, H);
     SDL_RenderFlush(target.Renderer());
     EXPECT_EQ(target.PixelAt(W / 2, H / 2), (Color32{0, 0, 0, 255}));
+}
+
+// The quality settings in the context's services: particles emit at the scaled rate, and glows
+// are left out of the draw list when switched off (absent settings: full quality).
+TEST(RenderQuality, ScalesParticleEmissionAndSwitchesGlows) {
+    HeadlessEngine engine(0.1);
+    engine->GetScreen().SetSize(W, H);
+    const Camera& camera = AddCamera(*engine, {0, 0, 0});
+    auto& o = engine->CreateGameObject("Particles");
+    auto& ps = o.AddComponent<ParticleSystem>();
+    ps.StartLifetime = 100;
+    ps.RateOverTime = 40;
+    auto& glow = engine->CreateGameObject("Glow");
+    glow.transform().SetPosition({0, 0, 8});
+    glow.AddComponent<GlowRenderer>(Unlit({1, 1, 1, 1}), 2.0f);
+    auto glowTriangles = [&] {
+        DrawList list;
+        SceneRenderer::BuildDrawList(*engine, camera, W, H, SceneLight{}, list);
+        return std::count_if(list.triangles.begin(), list.triangles.end(),
+                             [&](const DrawTriangle& t) { return t.objectId == glow.Id(); });
+    };
+    engine.Step(10);  // one second at full rate
+    EXPECT_EQ(ps.ParticleCount(), 40u);
+    EXPECT_EQ(glowTriangles(), 2);
+
+    engine->Services().GetOrCreate<RenderQuality>() = {0.25f, false};
+    engine.Step(10);  // one second at a quarter
+    EXPECT_EQ(ps.ParticleCount(), 50u);
+    EXPECT_EQ(glowTriangles(), 0);
 }
 
 }  // namespace
