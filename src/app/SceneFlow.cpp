@@ -23,6 +23,8 @@
 #include "platform/input/EventSystem.hpp"
 #include "platform/sdk/LocalSdks.hpp"
 #include "platform/ui/Button.hpp"
+#include "save/DataSave.hpp"
+#include "save/DataSaver.hpp"
 #include "services/AdHelper.hpp"
 #include "services/AnalyticService.hpp"
 #include "services/AppsFlyerService.hpp"
@@ -113,6 +115,22 @@ public:
         if (signal.key != Engine::Key::Escape) return;
         Engine::Log::Info("Quit by the player");
         GetContext().Quit();
+    }
+
+protected:
+    // The menu reads the save when it opens; a save that could not be read was set aside, and the
+    // player hears of it once.
+    void Start() override {
+        try {
+            const auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
+            Lumenrun::DataSaver& saver = Lumenrun::DataSaver::Instance();
+            saver.Load<Lumenrun::DataSave>(settings ? settings->PathSaves
+                                                    : Lumenrun::GameSettings{}.PathSaves);
+            if (auto notice = saver.TakeNotice())
+                GetContext().Signals().Send(Lumenrun::SignalShowToast(*notice));
+        } catch (const std::exception& e) {
+            Engine::Log::Warning(std::string("the menu could not read the save: ") + e.what());
+        }
     }
 };
 

@@ -67,6 +67,21 @@ TEST(StartUpRun, EveryInterfaceVersionReachesItsMenuFromLaunch) {
     }
 }
 
+TEST(StartUpRun, TheMenuTellsThePlayerOnceThatTheSaveWasSetAside) {
+    TestSupport::TempFolder dir;
+    std::filesystem::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "game_data_v3_DataSave") << "not a save";
+    const GameRun run = RunScript(dir,
+                                  "until PlaceholderMenu 20\n"
+                                  "expect PlaceholderMenu/Toast Your saved progress could not be read\n",
+                                  "{}");
+    EXPECT_EQ(run.status, 0) << run.err;
+    bool setAside = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "data"))
+        setAside |= entry.path().filename().string().starts_with("game_data_v3_DataSave.unreadable-");
+    EXPECT_TRUE(setAside);
+}
+
 TEST(StartUpRun, AFailedScriptLineEndsTheRunWithItsLine) {
     TestSupport::TempFolder dir;
     const GameRun run = RunScript(dir, "until PlaceholderMenu 20\nscene GameScene\n", "{}");
