@@ -28,11 +28,11 @@ void FrameRateMeter::Tick(double seconds) {
 
 bool QualityFor(std::string_view level, Engine::RenderQuality& out) {
     if (level == "low") {
-        out = {0.25f, false};
+        out = {0.25f, false, 4};
     } else if (level == "medium") {
-        out = {0.5f, true};
+        out = {0.5f, true, 2};
     } else if (level == "high") {
-        out = {1.0f, true};
+        out = {1.0f, true, 1};
     } else {
         return false;
     }
@@ -150,9 +150,10 @@ void DevConsole::Run(const std::string& line) {
             return;
         }
         ctx.Services().GetOrCreate<Engine::RenderQuality>() = quality;
-        char text[96];
-        std::snprintf(text, sizeof text, "quality %s: particles x%.2f, glows %s", words[1].c_str(),
-                      static_cast<double>(quality.ParticleRateScale), quality.Glows ? "on" : "off");
+        char text[128];
+        std::snprintf(text, sizeof text, "quality %s: particles x%.2f, glows %s, equalizer bars 1 in %d",
+                      words[1].c_str(), static_cast<double>(quality.ParticleRateScale),
+                      quality.Glows ? "on" : "off", quality.EqualizerBarStep);
         Print(text);
     } else if (command == "ads" && words.size() == 2 &&
                (words[1] == "interstitial" || words[1] == "rewarded")) {

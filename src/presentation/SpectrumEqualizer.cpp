@@ -6,6 +6,7 @@
 #include "platform/engine/AudioSource.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
+#include "platform/render/RenderQuality.hpp"
 
 namespace Lumenrun {
 
@@ -54,8 +55,15 @@ void SpectrumEqualizer::Update() {
     AudioSource()->Player().GetSpectrumData(samplesData, 0, Engine::FFTWindow::Rectangular);
     PrepareValues(samplesData);
 
+    const auto* quality = GetContext().Services().Find<Engine::RenderQuality>();
+    const size_t step = quality != nullptr && quality->EqualizerBarStep > 1
+                            ? static_cast<size_t>(quality->EqualizerBarStep)
+                            : 1;
     for (size_t i = 0; i < visualizerObjects.size(); ++i) {
         Engine::Transform& column = *visualizerObjects[i];
+        const bool shown = i % step == 0;
+        if (column.gameObject().ActiveSelf() != shown) column.gameObject().SetActive(shown);
+        if (!shown) continue;
         Engine::Vector3 scale = column.LocalScale();
         scale.y = ColumnHeight(scale.y, samplesData[i], CurHeight);
         column.SetLocalScale(scale);

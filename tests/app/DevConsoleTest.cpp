@@ -116,7 +116,7 @@ TEST_F(DevConsoleTest, CommandsAnswerAndChangeWhatTheyName) {
     const Case cases[] = {
         {"scene Nowhere", "no scene named 'Nowhere'"},
         {"quality ultra", "quality needs low, medium or high"},
-        {"quality low", "quality low: particles x0.25, glows off"},
+        {"quality low", "quality low: particles x0.25, glows off, equalizer bars 1 in 4"},
         {"fps", "frame rate shown"},
         {"ads rewarded", "ads: no ad mediator in this run"},
         {"jump 3", "unknown command 'jump 3' (help lists the commands)"},
@@ -134,6 +134,7 @@ TEST_F(DevConsoleTest, CommandsAnswerAndChangeWhatTheyName) {
     const auto& quality = context->Services().Get<Engine::RenderQuality>();
     EXPECT_EQ(quality.ParticleRateScale, 0.25f);
     EXPECT_FALSE(quality.Glows);
+    EXPECT_EQ(quality.EqualizerBarStep, 4);
     EXPECT_EQ(console->Output().size(), DevConsole::OutputLines);
 }
 

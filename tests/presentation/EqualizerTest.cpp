@@ -7,6 +7,7 @@
 #include "platform/render/Material.hpp"
 #include "platform/render/Mesh.hpp"
 #include "platform/render/MeshRenderer.hpp"
+#include "platform/render/RenderQuality.hpp"
 #include "presentation/EqualizerScript.hpp"
 #include "presentation/EqualizerStandart.hpp"
 #include "presentation/PresentationFixture.hpp"
@@ -115,6 +116,26 @@ TEST(EqualizerStandart, EqualSamplesShowEveryBarAtMinHeight) {
     EXPECT_NEAR(raw[5], 1.0f / 128, 1e-5) << "the samples are not the impulse's";
     EXPECT_NEAR(raw[5], raw[20], 1e-6) << "the samples are not equal";
     for (float h : Heights(eq)) EXPECT_NEAR(h, 0.5f, 1e-3);
+}
+
+TEST(SpectrumEqualizer, ALowerQualityShowsEveryNthBarAndAllAgainAtFull) {
+    HeadlessEngine engine(kFrame);
+    auto& song = Player(*engine, ToneAtBin(3));
+    auto& eq = MakeEqualizer<EqualizerStandart>(*engine, 8);
+    eq.SetAudioSource(&song);
+    auto shown = [&eq] {
+        std::vector<bool> out;
+        for (const Engine::Transform* column : eq.Columns()) out.push_back(column->gameObject().ActiveSelf());
+        return out;
+    };
+    engine.Step(2);
+    EXPECT_EQ(shown(), std::vector<bool>(8, true));
+    engine->Services().GetOrCreate<Engine::RenderQuality>().EqualizerBarStep = 4;
+    engine.Step(2);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false, false, true, false, false, false}));
+    engine->Services().Get<Engine::RenderQuality>().EqualizerBarStep = 1;
+    engine.Step(2);
+    EXPECT_EQ(shown(), std::vector<bool>(8, true));
 }
 
 TEST(SpectrumEqualizer, HeightLimitFollowsThePerfectFlagWithinItsBounds) {
