@@ -13,6 +13,7 @@
 
 #include "app/AdOverlayView.hpp"
 #include "app/DevConsole.hpp"
+#include "app/NumberText.hpp"
 #include "app/PlayScene.hpp"
 #include "app/ScriptRunner.hpp"
 #include "core/InstanceBox.hpp"
@@ -48,30 +49,18 @@ T ParseInteger(const std::string& flag, const std::string& text) {
 }
 
 double ParseMilliseconds(const std::string& text) {
-    std::size_t used = 0;
-    double value = 0;
-    try {
-        value = std::stod(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || !std::isfinite(value) || value <= 0 || value > 60000)
+    const std::optional<double> value = ParseFiniteNumber(text);
+    if (!value || *value <= 0 || *value > 60000)
         throw std::invalid_argument("--frame-ms needs a duration above 0 and at most 60000, got '" + text +
                                     "'");
-    return value;
+    return *value;
 }
 
 float ParseFraction(const std::string& flag, const std::string& text) {
-    std::size_t used = 0;
-    double value = -1;
-    try {
-        value = std::stod(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || !std::isfinite(value) || value < 0 || value > 1)
+    const std::optional<double> value = ParseFiniteNumber(text);
+    if (!value || *value < 0 || *value > 1)
         throw std::invalid_argument(flag + " needs a value from 0 to 1, got '" + text + "'");
-    return static_cast<float>(value);
+    return static_cast<float>(*value);
 }
 
 // Prints how an autoplay run ended: the result on stdout (0), or the error on stderr (1).

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/NumberText.hpp"
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
 #include "platform/engine/Context.hpp"
@@ -44,16 +45,9 @@ std::string LineError(int32_t line, const std::string& why) {
 
 double Number(const ScriptCommand& c, std::size_t i) {
     const std::string& text = c.args.at(i);
-    std::size_t used = 0;
-    double value = 0;
-    try {
-        value = std::stod(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || !std::isfinite(value))
-        throw ScriptError(LineError(c.line, c.name + " needs a number, got '" + text + "'"));
-    return value;
+    const std::optional<double> value = ParseFiniteNumber(text);
+    if (!value) throw ScriptError(LineError(c.line, c.name + " needs a number, got '" + text + "'"));
+    return *value;
 }
 
 std::string PathOf(const Engine::GameObject& object) {
