@@ -259,10 +259,12 @@ TEST(FileBrowser, ARefusedFolderShowsAccessDeniedOnItsRowForTwoSecondsEvenWhenTa
     f.Settle();
     const double first = f.engine->GetTime().RealTime();
     EXPECT_EQ(f.RowText("locked"), "Access denied!");
-    f.Tap("locked");  // while the message shows: it must not become the title to restore
+    while (f.engine->GetTime().RealTime() < first + 1.0) f.engine.Step();
+    // While the message shows: it neither becomes the title to restore nor starts anew.
+    f.Tap("locked");
     f.Settle();
     EXPECT_EQ(f.RowText("locked"), "Access denied!");
-    ASSERT_LT(f.engine->GetTime().RealTime() - first, 1.5);  // the second tap landed inside the message
+    ASSERT_LT(f.engine->GetTime().RealTime() - first, 1.9);  // the second tap landed inside the message
 
     while (f.engine->GetTime().RealTime() < first + 1.9) f.engine.Step();
     EXPECT_EQ(f.RowText("locked"), "Access denied!");
