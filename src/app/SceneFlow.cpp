@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ArtSheet.hpp"
 #include "app/DemoLane.hpp"
 #include "app/MenuScenes.hpp"
 #include "app/PlayScene.hpp"
@@ -230,6 +231,7 @@ void RegisterScenes(Engine::Context& context, const SceneSetup& setup) {
         ctx.CreateGameObject("DemoLaneScene");
         Lumenrun::BuildDemoLane(ctx);
     });
+    registerOnce(ArtSheetSceneName, BuildArtSheet);
 }
 
 }  // namespace Glowdash::App
