@@ -13,6 +13,7 @@
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/Widgets.hpp"
+#include "usertracks/FileBrowserListAdapter.hpp"
 
 namespace Lumenrun {
 
@@ -96,21 +97,18 @@ void Sliced(Image& image, float scale) {
     image.SliceScale = scale;
 }
 
-MenuFileBrowser BuildClosingBrowser(Engine::Context& ctx, Engine::Transform& parent) {
-    auto& panel = Full(ctx, "FileBrowser", parent);
-    auto& back = panel.gameObject().AddComponent<Image>();
-    back.color = Alpha(P::Background, 0.96f);
-    Label(ctx, "Text", panel, {0.5f, 0.5f}, {0, 40}, {900, 60}, "Drop a music file on the window", 30, true)
-        .color = P::Text;
-    auto& close = Widget(ctx, "ButtonClose", panel, {0.5f, 0.5f}, {0, -60}, {240, 64});
-    auto& image = close.gameObject().AddComponent<Image>();
-    image.color = Alpha(P::Cyan, 0.3f);
-    auto& button = close.gameObject().AddComponent<Engine::UI::Button>();
-    button.TargetGraphic = &image;
-    button.onClick.AddListener([&ctx] { ctx.Signals().Send(SignalUserTrackSelectResponse{}); });
-    Label(ctx, "Text", close, {0.5f, 0.5f}, {0, 0}, {220, 56}, "Close", 26, true).color = P::Text;
-    panel.gameObject().SetActive(false);
-    return {&panel.gameObject(), {}};
+// The device file browser over the whole screen; closing it answers an empty choice.
+MenuFileBrowser BuildDeviceBrowser(Engine::Context& ctx, Engine::Transform& parent) {
+    auto& area = Full(ctx, "FileBrowserArea", parent);
+    FileBrowserListAdapter& browser = BuildFileBrowserPanel(ctx, area.transform(), "/");
+    browser.OnClose = [&ctx] { ctx.Signals().Send(SignalUserTrackSelectResponse{}); };
+    MenuFileBrowser out;
+    out.Panel = browser.Panel;
+    out.ListFolder = [&browser](const std::string& setting) {
+        browser.TopFolder = FileBrowserTopFolder(setting);
+        browser.Open();
+    };
+    return out;
 }
 
 }  // namespace
@@ -177,7 +175,7 @@ MenuController& BuildMenuScreen(Engine::Context& ctx, const MenuScreenOptions& o
 
     // The file browser takes the list's place while the player picks a file.
     MenuFileBrowser browser =
-        options.BuildFileBrowser ? options.BuildFileBrowser(ctx, root) : BuildClosingBrowser(ctx, root);
+        options.BuildFileBrowser ? options.BuildFileBrowser(ctx, root) : BuildDeviceBrowser(ctx, root);
     controller.FileBrowser = browser.Panel;
     controller.ListFolder = browser.ListFolder;
     if (browser.Panel != nullptr) browser.Panel->SetActive(false);
