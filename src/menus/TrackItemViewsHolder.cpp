@@ -344,10 +344,20 @@ void TrackItemViewsHolder::Bind(const TrackItemModel& item, std::string_view pla
                                 const StatusCounts& counts) {
     MenuItemUniversal& view = *ViewHolder;
     view.DisableLayouts();
-    const std::string_view rowName =
-        item.Type == TrackItemType::TRACK ? std::string_view(item.TrackData.SongId) : "";
-    name_.assign(rowName.empty() ? "Row" : "Track_");
-    name_.append(rowName);
+    switch (item.Type) {
+        case TrackItemType::TRACK:
+            name_.assign("Track_").append(item.TrackData.SongId);
+            break;
+        case TrackItemType::STATUS_BAR:
+            name_.assign("RowStatusBar");
+            break;
+        case TrackItemType::LAST:
+            name_.assign("RowLast");
+            break;
+        default:
+            name_.assign("Row");
+            break;
+    }
     if (root->Name() != name_) root->SetName(name_);
     switch (item.Type) {
         case TrackItemType::NONE:
