@@ -146,14 +146,22 @@ TEST_F(MenuController, APreviewThatArrivesForAnotherSongIsDropped) {
     // Two songs asked for at once: whichever clip comes first, the second song plays.
     engine->Signals().Send(Lumenrun::SignalOnTrackPlay{"neon_tide"});
     engine->Signals().Send(Lumenrun::SignalOnTrackPlay{"crystal_steps"});
-    engine.Step(30);
-    ASSERT_NE(menu->AudioSource->Player().clip(), nullptr);
-    EXPECT_NE(menu->AudioSource->Player().clip()->name().find("crystal_steps"), std::string::npos)
-        << menu->AudioSource->Player().clip()->name();
+    auto playing = [&](const char* song) {
+        const auto& clip = menu->AudioSource->Player().clip();
+        return clip != nullptr && clip->name().find(song) != std::string::npos;
+    };
+    ASSERT_TRUE(Steps(500, [&] { return playing("crystal_steps"); }));
+    Steps(100, [&] { return playing("neon_tide"); });  // the first song's answer, if it comes later
+    EXPECT_TRUE(playing("crystal_steps")) << menu->AudioSource->Player().clip()->name();
     EXPECT_EQ(menu->CurrentPlayingSongId(), "crystal_steps");
     engine->Signals().Send(Lumenrun::SignalOnTrackPause{"crystal_steps"});
     EXPECT_FALSE(menu->AudioSource->Player().isPlaying());
     EXPECT_FALSE(menu->CurrentPlayingSongId().has_value());
+
+    // Asked for and paused before it came: the clip that comes is not played.
+    engine->Signals().Send(Lumenrun::SignalOnTrackPlay{"neon_tide"});
+    engine->Signals().Send(Lumenrun::SignalOnTrackPause{"neon_tide"});
+    EXPECT_FALSE(Steps(150, [&] { return menu->AudioSource->Player().isPlaying(); }));
 }
 
 TEST_F(MenuController, ComingBackScrollsToTheSongAndWithoutPreviewsToTheLastPlayedOne) {

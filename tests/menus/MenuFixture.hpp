@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/PlayScene.hpp"
@@ -90,10 +93,12 @@ protected:
         return row != nullptr ? row->GetComponent<Lumenrun::MenuItem2Script>() : nullptr;
     }
 
+    // Steps frames (giving worker threads a moment each) until `done`.
     bool Steps(int frames, const std::function<bool()>& done) {
         for (int i = 0; i < frames; ++i) {
             if (done()) return true;
             engine.Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return done();
     }

@@ -22,6 +22,19 @@ void CollectCanvases(Transform& t, std::vector<Canvas*>& out) {
     for (Transform* child : t.Children()) CollectCanvases(*child, out);
 }
 
+// Whether six vertices are the quad (a, b, c, a, c, d) of FillTriangles: a and c opposite
+// corners, b and d the other two, with the texture coordinates lined up the same way.
+bool IsAxisQuad(const FillVertex* v) {
+    auto same = [](const FillVertex& x, const FillVertex& y) {
+        return x.position.x == y.position.x && x.position.y == y.position.y && x.uv.x == y.uv.x &&
+               x.uv.y == y.uv.y;
+    };
+    const FillVertex &a = v[0], &b = v[1], &c = v[2], &d = v[5];
+    return same(v[3], a) && same(v[4], c) && b.position.x == a.position.x && b.position.y == c.position.y &&
+           d.position.x == c.position.x && d.position.y == a.position.y && b.uv.x == a.uv.x &&
+           b.uv.y == c.uv.y && d.uv.x == c.uv.x && d.uv.y == a.uv.y;
+}
+
 SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
     SDL_Rect r;
     if (SDL_IntersectRect(&a, &b, &r) == SDL_FALSE) return {0, 0, 0, 0};
@@ -238,12 +251,41 @@ void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas
     auto tris = image.FillTriangles(world);
     if (tris.empty()) return;
     vertices_.clear();
-    for (const auto& v : tris) {
-        Vector2 s = canvas.CanvasToScreen(v.position);
-        vertices_.push_back({{s.x, s.y}, {c8.r, c8.g, c8.b, c8.a}, {v.uv.x, v.uv.y}});
+    if (texture != nullptr) {
+        SDL_SetTextureColorMod(texture, c8.r, c8.g, c8.b);
+        SDL_SetTextureAlphaMod(texture, c8.a);
     }
-    if (texture == nullptr) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
+    int tw = 0, th = 0;
+    if (texture != nullptr) SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    for (std::size_t q = 0; q < tris.size(); q += 6) {
+        // Axis-aligned quads (a, b, c, a, c, d) are copied as rectangles: SDL's software renderer
+        // copies a rectangle many times faster than it fills two textured triangles.
+        if (texture != nullptr && q + 6 <= tris.size() && IsAxisQuad(&tris[q])) {
+            const FillVertex& a = tris[q];
+            const FillVertex& opposite = tris[q + 2];
+            Vector2 p0 = canvas.CanvasToScreen(a.position), p1 = canvas.CanvasToScreen(opposite.position);
+            SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::abs(p1.x - p0.x),
+                          std::abs(p1.y - p0.y)};
+            const float u0 = std::min(a.uv.x, opposite.uv.x) * static_cast<float>(tw);
+            const float u1 = std::max(a.uv.x, opposite.uv.x) * static_cast<float>(tw);
+            const float v0 = std::min(a.uv.y, opposite.uv.y) * static_cast<float>(th);
+            const float v1 = std::max(a.uv.y, opposite.uv.y) * static_cast<float>(th);
+            SDL_Rect src{static_cast<int>(std::lround(u0)), static_cast<int>(std::lround(v0)),
+                         static_cast<int>(std::lround(u1 - u0)), static_cast<int>(std::lround(v1 - v0))};
+            if (src.w > 0 && src.h > 0 && dst.w > 0 && dst.h > 0)
+                SDL_RenderCopyF(renderer_, texture, &src, &dst);
+            continue;
+        }
+        for (std::size_t i = q; i < std::min(q + 6, tris.size()); ++i) {
+            Vector2 s = canvas.CanvasToScreen(tris[i].position);
+            vertices_.push_back({{s.x, s.y}, {c8.r, c8.g, c8.b, c8.a}, {tris[i].uv.x, tris[i].uv.y}});
+        }
+    }
+    if (!vertices_.empty()) {
+        if (texture == nullptr) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), nullptr,
+                           0);
+    }
     ++drawn_;
 }
 
