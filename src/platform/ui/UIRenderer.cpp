@@ -59,6 +59,9 @@ void UIRenderer::ReleaseTextures() {
         if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
     texts_.clear();
     sprites_.clear();
+    for (auto& [k, e] : slices_)
+        if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
+    slices_.clear();
     renderer_ = nullptr;
 }
 
@@ -142,6 +145,7 @@ std::size_t UIRenderer::Render(Context& context, SDL_Renderer* renderer) {
     rasterisedThisFrame_ = 0;
     for (auto& [k, e] : texts_) e.seen = false;
     for (auto& [k, e] : sprites_) e.seen = false;
+    for (auto& [k, e] : slices_) e.seen = false;
     std::vector<Canvas*> canvases;
     for (GameObject* root : context.Objects().RootObjects()) CollectCanvases(root->transform(), canvases);
     std::stable_sort(canvases.begin(), canvases.end(),
@@ -166,6 +170,14 @@ std::size_t UIRenderer::Render(Context& context, SDL_Renderer* renderer) {
         if (!it->second.seen || it->second.sprite.expired()) {
             if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
             it = sprites_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = slices_.begin(); it != slices_.end();) {
+        if (!it->second.seen || it->second.sprite.expired()) {
+            if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
+            it = slices_.erase(it);
         } else {
             ++it;
         }
@@ -257,9 +269,32 @@ void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas
     }
     int tw = 0, th = 0;
     if (texture != nullptr) SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    if (image.Type == ImageType::Sliced && texture != nullptr) {
+        Vector2 a = canvas.CanvasToScreen({world.x, world.YMax()}),
+                b = canvas.CanvasToScreen({world.XMax(), world.y});
+        SDL_FRect dst{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+        const int w = static_cast<int>(std::lround(dst.w)), h = static_cast<int>(std::lround(dst.h));
+        if (w > 0 && h > 0 && static_cast<long>(w) * h <= 4096L * 4096L) {
+            for (const auto& v : tris) {
+                Vector2 p = canvas.CanvasToScreen(v.position);
+                vertices_.push_back({{p.x - dst.x, p.y - dst.y}, {255, 255, 255, 255}, {v.uv.x, v.uv.y}});
+            }
+            SDL_Texture* composed = SlicedTexture(image, texture, w, h, vertices_);
+            vertices_.clear();
+            if (composed != nullptr) {
+                SDL_SetTextureColorMod(composed, c8.r, c8.g, c8.b);
+                SDL_SetTextureAlphaMod(composed, c8.a);
+                dst.w = static_cast<float>(w);
+                dst.h = static_cast<float>(h);
+                SDL_RenderCopyF(renderer_, composed, nullptr, &dst);
+                ++drawn_;
+                return;
+            }
+        }
+    }
     for (std::size_t q = 0; q < tris.size(); q += 6) {
-        // Axis-aligned quads (a, b, c, a, c, d) are copied as rectangles: SDL's software renderer
-        // copies a rectangle many times faster than it fills two textured triangles.
+        // An axis-aligned quad (a, b, c, a, c, d) of the texture at its own pixel size (vector
+        // sprites are rasterised at the drawn size) is copied as a rectangle.
         if (texture != nullptr && q + 6 <= tris.size() && IsAxisQuad(&tris[q])) {
             const FillVertex& a = tris[q];
             const FillVertex& opposite = tris[q + 2];
@@ -272,13 +307,15 @@ void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas
             const float v1 = std::max(a.uv.y, opposite.uv.y) * static_cast<float>(th);
             SDL_Rect src{static_cast<int>(std::lround(u0)), static_cast<int>(std::lround(v0)),
                          static_cast<int>(std::lround(u1 - u0)), static_cast<int>(std::lround(v1 - v0))};
-            if (src.w > 0 && src.h > 0 && dst.w > 0 && dst.h > 0)
-                SDL_RenderCopyF(renderer_, texture, &src, &dst);
-            continue;
+            if (std::abs(static_cast<float>(src.w) - dst.w) <= 1 &&
+                std::abs(static_cast<float>(src.h) - dst.h) <= 1) {
+                if (src.w > 0 && src.h > 0) SDL_RenderCopyF(renderer_, texture, &src, &dst);
+                continue;
+            }
         }
         for (std::size_t i = q; i < std::min(q + 6, tris.size()); ++i) {
-            Vector2 s = canvas.CanvasToScreen(tris[i].position);
-            vertices_.push_back({{s.x, s.y}, {c8.r, c8.g, c8.b, c8.a}, {tris[i].uv.x, tris[i].uv.y}});
+            Vector2 sp = canvas.CanvasToScreen(tris[i].position);
+            vertices_.push_back({{sp.x, sp.y}, {c8.r, c8.g, c8.b, c8.a}, {tris[i].uv.x, tris[i].uv.y}});
         }
     }
     if (!vertices_.empty()) {
@@ -287,6 +324,44 @@ void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas
                            0);
     }
     ++drawn_;
+}
+
+SDL_Texture* UIRenderer::SlicedTexture(const Image& image, SDL_Texture* sprite, int w, int h,
+                                       const std::vector<SDL_Vertex>& pieces) {
+    const SliceKey key{image.sprite.get(), w, h, static_cast<int>(std::lround(image.SliceScale * 1000))};
+    auto found = slices_.find(key);
+    if (found != slices_.end() && found->second.texture != nullptr &&
+        found->second.sprite.lock() == image.sprite) {
+        found->second.seen = true;
+        return found->second.texture;
+    }
+    SDL_Texture* composed =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (composed == nullptr) return nullptr;
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, composed) != 0) {
+        SDL_DestroyTexture(composed);
+        return nullptr;
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    // The pieces do not overlap: copied as they are (not blended onto the transparent target, which
+    // would darken their soft edges), with the sprite's own colours.
+    SDL_SetTextureBlendMode(sprite, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(sprite, 255, 255, 255);
+    SDL_SetTextureAlphaMod(sprite, 255);
+    SDL_RenderGeometry(renderer_, sprite, pieces.data(), static_cast<int>(pieces.size()), nullptr, 0);
+    SDL_SetTextureBlendMode(sprite, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer_, previous);
+    if (!clips_.empty()) SDL_RenderSetClipRect(renderer_, &clips_.back());
+    SDL_SetTextureBlendMode(composed, SDL_BLENDMODE_BLEND);
+    auto& e = slices_[key];
+    if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
+    e.texture = composed;
+    e.sprite = image.sprite;
+    e.seen = true;
+    return composed;
 }
 
 SDL_Point UIRenderer::MeasureText(Context& context, const Text& text, int pixelSize) {
