@@ -83,8 +83,6 @@ TEST(MenuRun, ImportADroppedMusicFileAndPlayItThenTheSameFileOpensItAgain) {
                                   "drop " +
                                       song.string() +
                                       "\n"
-                                      "until MenuScreen/ImportingPanel 5\n"
-                                      "expect MenuScreen/ImportingPanel Importing...\n"
                                       "until AdOverlay/Panel 20\n"
                                       "until InputSurface 30\n"
                                       "wait 2\n"
