@@ -215,4 +215,33 @@ TEST(UIRenderer, AnAnimatedSizeOverTheBudgetDrawsTheSizeAtHand) {
     ui.ReleaseTextures();
 }
 
+TEST(UIRenderer, VectorTexturesOutliveHiddenFramesWithinTheirLimits) {
+    VectorScene s(Sprite::FromSvg(kHalves, "halves"));
+    UIRenderer ui;
+    OffscreenTarget target(400, 300);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) ui.Render(*s.engine, target.Renderer());
+        return ui.Rasterisations();
+    };
+    EXPECT_EQ(frames(1), 1u);
+    s.image->gameObject().SetActive(false);  // scrolled out of view
+    frames(5);
+    s.image->gameObject().SetActive(true);
+    EXPECT_EQ(frames(1), 1u);  // back: drawn from the kept texture
+    ui.KeepFrames = 3;
+    s.image->gameObject().SetActive(false);
+    frames(5);
+    s.image->gameObject().SetActive(true);
+    EXPECT_EQ(frames(1), 2u);  // unseen too long: rasterised again
+    // Over the pixel cap the unseen texture goes at once (100 x 100 pixels here).
+    ui.KeepFrames = 600;
+    ui.CachePixels = 5000;
+    s.image->gameObject().SetActive(false);
+    frames(1);
+    s.image->gameObject().SetActive(true);
+    EXPECT_EQ(frames(1), 3u);
+    EXPECT_EQ(frames(3), 3u);  // a texture drawn this frame stays even over the cap
+    ui.ReleaseTextures();
+}
+
 }  // namespace
