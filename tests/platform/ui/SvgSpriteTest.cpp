@@ -76,6 +76,19 @@ TEST(SvgSprite, MissingOrBrokenFilesWarnAndGiveNoSprite) {
     }
 }
 
+TEST(SpriteLibrary, LoadsEachPathOnceAndWarnsOnceForAMissingOne) {
+    Resources assets = Resources::Default();
+    SpriteLibrary library(assets);
+    LogCapture log(true);
+    auto star = library.Get("art/star.svg");
+    ASSERT_NE(star, nullptr);
+    EXPECT_EQ(library.Get("art/star.svg"), star);
+    EXPECT_NE(library.Get("art/star_empty.svg"), star);
+    EXPECT_EQ(library.Get("art/no_such_icon.svg"), nullptr);
+    EXPECT_EQ(library.Get("art/no_such_icon.svg"), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+}
+
 TEST(SvgSprite, TheShippedIconsAllLoad) {
     Resources assets = Resources::Default();
     for (const char* name :
