@@ -53,10 +53,11 @@ Image& Picture(Engine::Context& ctx, Engine::UI::SpriteLibrary& sprites, Engine:
 
 const std::vector<const char*>& ArtIconNames() {
     static const std::vector<const char*> names = {
-        "star",         "star_empty", "lock",      "orb",        "video",  "play",     "pause",
-        "dish",         "close",      "back",      "folder",     "file",   "skins",    "privacy",
-        "plus",         "restart",    "menu",      "share",      "next",   "settings", "ring",
-        "row",          "row_own",    "lock_card", "status_bar", "button", "panel",    "progress_track",
+        "star",         "star_empty", "lock",       "orb",        "video",   "play",
+        "pause",        "dish",       "dish_empty", "close",      "back",    "folder",
+        "file",         "skins",      "privacy",    "plus",       "restart", "menu",
+        "share",        "next",       "settings",   "ring",       "row",     "row_own",
+        "lock_card",    "status_bar", "button",     "button_own", "panel",   "progress_track",
         "progress_fill"};
     return names;
 }
@@ -78,7 +79,7 @@ void BuildArtSheet(Engine::Context& ctx) {
     // Icons: a grid of 64-unit pictures with their names.
     const auto& names = ArtIconNames();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        float x = 20 + static_cast<float>(i % 15) * 82, y = -16 - static_cast<float>(i / 15) * 100;
+        float x = 20 + static_cast<float>(i % 16) * 77, y = -16 - static_cast<float>(i / 16) * 100;
         Picture(ctx, sprites, sheet, std::string("art/") + names[i] + ".svg", {x + 9, y}, {64, 64});
         Caption(ctx, sheet, {x - 4, y - 66}, {90, 18}, names[i], 12).color = kDim;
     }

@@ -92,10 +92,11 @@ TEST(SpriteLibrary, LoadsEachPathOnceAndWarnsOnceForAMissingOne) {
 TEST(SvgSprite, TheShippedIconsAllLoad) {
     Resources assets = Resources::Default();
     for (const char* name :
-         {"star",    "star_empty", "lock",       "orb",    "video", "play",           "pause",
-          "dish",    "close",      "back",       "folder", "file",  "skins",          "privacy",
-          "plus",    "restart",    "menu",       "share",  "next",  "settings",       "row",
-          "row_own", "lock_card",  "status_bar", "button", "panel", "progress_track", "progress_fill",
+         {"star",       "star_empty", "lock",       "orb",   "video",          "play",
+          "pause",      "dish",       "dish_empty", "close", "back",           "folder",
+          "file",       "skins",      "privacy",    "plus",  "restart",        "menu",
+          "share",      "next",       "settings",   "row",   "row_own",        "lock_card",
+          "status_bar", "button",     "button_own", "panel", "progress_track", "progress_fill",
           "ring"}) {
         LogCapture log(true);
         auto sprite = Sprite::Load(assets, std::string("art/") + name + ".svg");
