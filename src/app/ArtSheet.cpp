@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/CoverAssets.hpp"
 #include "app/Widgets.hpp"
-#include "core/CatalogueAssets.hpp"
-#include "core/ContentPack.hpp"
+#include "core/GameSettings.hpp"
+#include "core/InstanceBox.hpp"
 #include "platform/engine/Log.hpp"
 #include "presentation/CoverArt.hpp"
 
@@ -128,15 +129,13 @@ void BuildArtSheet(Engine::Context& ctx) {
                     ".svg",
                 {1010 + 62.0f * i, -420}, {48, 48});
 
-    // Covers of the built-in catalogue through the cover store, and the own-track cover.
-    Engine::Resources& assets = ctx.Assets();
-    try {
-        holder.covers = Lumenrun::SettingsAssets::LoadContentCavers(
-            [&assets](const std::string& path) { return assets.LoadText(path); });
-        auto csv = assets.LoadText("Content");
-        Lumenrun::ContentPack content = Lumenrun::ContentPack::LoadFromCSV(csv.value_or(""));
-        holder.covers->Initialize(content);
-        holder.store = std::make_unique<Lumenrun::CoverArt::CoverStore>(assets, *holder.covers);
+    // Covers of the catalogue through the registered cover store, and the own-track cover.
+    EnsureContentCavers(ctx);
+    holder.covers = Common::InstanceBox::Get<Lumenrun::ContentCavers>();
+    auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
+    if (holder.covers && settings && settings->Content) {
+        Lumenrun::ContentPack content = *settings->Content;
+        holder.store = std::make_unique<Lumenrun::CoverArt::CoverStore>(ctx.Assets(), *holder.covers);
         Lumenrun::TrackData own;
         own.SongId = "user_0";
         own.Name = "My Song";
@@ -156,8 +155,6 @@ void BuildArtSheet(Engine::Context& ctx) {
                     12)
                 .color = kDim;
         }
-    } catch (const std::exception& e) {
-        Engine::Log::Warning(std::string("ArtSheet: no covers: ") + e.what());
     }
     Caption(ctx, sheet, {130, -462}, {280, 24}, "own track", 16).color = kDim;
 }
