@@ -10,6 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libcli11-dev libcpp-httplib-dev
   libsndfile1-dev libsoundtouch-dev libkissfft-dev
   xvfb xauth xdotool
+  libglib2.0-dev  # GDBus: desktop notifications over the session bus
 )
 
 missing=()
