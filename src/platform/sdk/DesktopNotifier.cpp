@@ -87,8 +87,19 @@ private:
 
 std::unique_ptr<IDesktopNotifier> CreateDesktopNotifier() {
     if (!SessionBusConfigured()) return nullptr;
+    // A connection of our own rather than the shared session-bus singleton, which would end the
+    // process when the bus goes away.
     GError* error = nullptr;
-    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    GDBusConnection* connection =
+        address == nullptr
+            ? nullptr
+            : g_dbus_connection_new_for_address_sync(
+                  address,
+                  static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                  nullptr, nullptr, &error);
+    g_free(address);
     if (connection == nullptr) {
         Log::Info(std::string("notifications: no session bus: ") + (error != nullptr ? error->message : ""));
         if (error != nullptr) g_error_free(error);
