@@ -83,7 +83,7 @@ std::string SystemDevice::OperatingSystem() {
     std::ifstream in("/etc/os-release");
     std::string text;
     std::string line;
-    while (text.size() < 64 * 1024 && std::getline(in, line)) text += line + "\n";
+    while (text.size() < std::size_t{64} * 1024 && std::getline(in, line)) text += line + "\n";
     const std::string description = OsReleaseDescription(text);
     return description.empty() ? "Linux" : description;
 }

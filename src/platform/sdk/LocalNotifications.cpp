@@ -87,9 +87,9 @@ std::vector<ScheduledNotification> PendingOf(const Json& json) {
 
 }  // namespace
 
-DesktopNotifications::DesktopNotifications(std::filesystem::path dataFolder, Clock clock,
+DesktopNotifications::DesktopNotifications(const std::filesystem::path& dataFolder, Clock clock,
                                            IDesktopNotifier* notifier, IconFiles iconFiles)
-    : file_(std::move(dataFolder) / FileName),
+    : file_(dataFolder / FileName),
       clock_(std::move(clock)),
       notifier_(notifier),
       iconFiles_(std::move(iconFiles)) {

@@ -101,7 +101,7 @@ public:
     using IconFiles = std::function<std::string(std::string_view iconName)>;
 
     // `notifier` may be null (no desktop service); it is borrowed.
-    DesktopNotifications(std::filesystem::path dataFolder, Clock clock, IDesktopNotifier* notifier,
+    DesktopNotifications(const std::filesystem::path& dataFolder, Clock clock, IDesktopNotifier* notifier,
                          IconFiles iconFiles = {});
 
     void CancelAllNotifications() override;
