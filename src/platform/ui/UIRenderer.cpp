@@ -22,19 +22,6 @@ void CollectCanvases(Transform& t, std::vector<Canvas*>& out) {
     for (Transform* child : t.Children()) CollectCanvases(*child, out);
 }
 
-// Whether six vertices are the quad (a, b, c, a, c, d) of FillTriangles: a and c opposite
-// corners, b and d the other two, with the texture coordinates lined up the same way.
-bool IsAxisQuad(const FillVertex* v) {
-    auto same = [](const FillVertex& x, const FillVertex& y) {
-        return x.position.x == y.position.x && x.position.y == y.position.y && x.uv.x == y.uv.x &&
-               x.uv.y == y.uv.y;
-    };
-    const FillVertex &a = v[0], &b = v[1], &c = v[2], &d = v[5];
-    return same(v[3], a) && same(v[4], c) && b.position.x == a.position.x && b.position.y == c.position.y &&
-           d.position.x == c.position.x && d.position.y == a.position.y && b.uv.x == a.uv.x &&
-           b.uv.y == c.uv.y && d.uv.x == c.uv.x && d.uv.y == a.uv.y;
-}
-
 SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
     SDL_Rect r;
     if (SDL_IntersectRect(&a, &b, &r) == SDL_FALSE) return {0, 0, 0, 0};
@@ -106,12 +93,14 @@ SDL_Texture* UIRenderer::SpriteTexture(const std::shared_ptr<Sprite>& sprite, in
             }
             if (best != nullptr) {
                 best->seen = true;
+                best->lastSeen = frame_;
                 return best->texture;
             }
         }
     }
     auto& e = sprites_[key];
     e.seen = true;
+    e.lastSeen = frame_;
     if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
     e.sprite = sprite;
     e.texture = nullptr;
@@ -143,6 +132,7 @@ std::size_t UIRenderer::Render(Context& context, SDL_Renderer* renderer) {
     Own(renderer);
     drawn_ = 0;
     rasterisedThisFrame_ = 0;
+    ++frame_;
     for (auto& [k, e] : texts_) e.seen = false;
     for (auto& [k, e] : sprites_) e.seen = false;
     for (auto& [k, e] : slices_) e.seen = false;
@@ -166,13 +156,30 @@ std::size_t UIRenderer::Render(Context& context, SDL_Renderer* renderer) {
             ++it;
         }
     }
+    long vectorPixels = 0;
     for (auto it = sprites_.begin(); it != sprites_.end();) {
-        if (!it->second.seen || it->second.sprite.expired()) {
+        const bool vector = std::get<1>(it->first) > 0;
+        const bool keep = !it->second.sprite.expired() &&
+                          (it->second.seen ||
+                           (vector && frame_ - it->second.lastSeen <= static_cast<uint64_t>(KeepFrames)));
+        if (!keep) {
             if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
             it = sprites_.erase(it);
         } else {
+            if (vector) vectorPixels += static_cast<long>(std::get<1>(it->first)) * std::get<2>(it->first);
             ++it;
         }
+    }
+    while (vectorPixels > CachePixels) {
+        auto oldest = sprites_.end();
+        for (auto it = sprites_.begin(); it != sprites_.end(); ++it)
+            if (std::get<1>(it->first) > 0 && !it->second.seen &&
+                (oldest == sprites_.end() || it->second.lastSeen < oldest->second.lastSeen))
+                oldest = it;
+        if (oldest == sprites_.end()) break;  // all drawn this frame
+        vectorPixels -= static_cast<long>(std::get<1>(oldest->first)) * std::get<2>(oldest->first);
+        if (oldest->second.texture != nullptr) SDL_DestroyTexture(oldest->second.texture);
+        sprites_.erase(oldest);
     }
     for (auto it = slices_.begin(); it != slices_.end();) {
         if (!it->second.seen || it->second.sprite.expired()) {
@@ -262,13 +269,9 @@ void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas
     }
     auto tris = image.FillTriangles(world);
     if (tris.empty()) return;
+    bool quads = image.Type != ImageType::Filled || image.GetFillAmount() >= 1 ||
+                 image.Method != FillMethod::Radial360;
     vertices_.clear();
-    if (texture != nullptr) {
-        SDL_SetTextureColorMod(texture, c8.r, c8.g, c8.b);
-        SDL_SetTextureAlphaMod(texture, c8.a);
-    }
-    int tw = 0, th = 0;
-    if (texture != nullptr) SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
     if (image.Type == ImageType::Sliced && texture != nullptr) {
         Vector2 a = canvas.CanvasToScreen({world.x, world.YMax()}),
                 b = canvas.CanvasToScreen({world.XMax(), world.y});
@@ -292,37 +295,37 @@ void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas
             }
         }
     }
-    for (std::size_t q = 0; q < tris.size(); q += 6) {
-        // An axis-aligned quad (a, b, c, a, c, d) of the texture at its own pixel size (vector
-        // sprites are rasterised at the drawn size) is copied as a rectangle.
-        if (texture != nullptr && q + 6 <= tris.size() && IsAxisQuad(&tris[q])) {
-            const FillVertex& a = tris[q];
-            const FillVertex& opposite = tris[q + 2];
-            Vector2 p0 = canvas.CanvasToScreen(a.position), p1 = canvas.CanvasToScreen(opposite.position);
-            SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::abs(p1.x - p0.x),
-                          std::abs(p1.y - p0.y)};
-            const float u0 = std::min(a.uv.x, opposite.uv.x) * static_cast<float>(tw);
-            const float u1 = std::max(a.uv.x, opposite.uv.x) * static_cast<float>(tw);
-            const float v0 = std::min(a.uv.y, opposite.uv.y) * static_cast<float>(th);
-            const float v1 = std::max(a.uv.y, opposite.uv.y) * static_cast<float>(th);
-            SDL_Rect src{static_cast<int>(std::lround(u0)), static_cast<int>(std::lround(v0)),
-                         static_cast<int>(std::lround(u1 - u0)), static_cast<int>(std::lround(v1 - v0))};
-            if (std::abs(static_cast<float>(src.w) - dst.w) <= 1 &&
-                std::abs(static_cast<float>(src.h) - dst.h) <= 1) {
-                if (src.w > 0 && src.h > 0) SDL_RenderCopyF(renderer_, texture, &src, &dst);
-                continue;
-            }
+    if (texture != nullptr && quads) {
+        // Axis-aligned quads (a, b, c, a, c, d with a the lower left, c the upper right): texture
+        // copies, which every renderer draws fastest (1:1 blits for pictures at their raster size).
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        SDL_SetTextureColorMod(texture, c8.r, c8.g, c8.b);
+        SDL_SetTextureAlphaMod(texture, c8.a);
+        for (std::size_t i = 0; i + 5 < tris.size(); i += 6) {
+            const FillVertex &lo = tris[i], &hi = tris[i + 2];
+            Vector2 a = canvas.CanvasToScreen({lo.position.x, hi.position.y});
+            Vector2 b = canvas.CanvasToScreen({hi.position.x, lo.position.y});
+            SDL_FRect dst{a.x, a.y, b.x - a.x, b.y - a.y};
+            auto px = [](float uv, int size) {
+                return static_cast<int>(std::lround(uv * static_cast<float>(size)));
+            };
+            int sx0 = px(lo.uv.x, tw), sx1 = px(hi.uv.x, tw), sy0 = px(hi.uv.y, th), sy1 = px(lo.uv.y, th);
+            SDL_Rect src{sx0, sy0, std::max(1, sx1 - sx0), std::max(1, sy1 - sy0)};
+            if (dst.w > 0 && dst.h > 0) SDL_RenderCopyF(renderer_, texture, &src, &dst);
         }
-        for (std::size_t i = q; i < std::min(q + 6, tris.size()); ++i) {
-            Vector2 sp = canvas.CanvasToScreen(tris[i].position);
-            vertices_.push_back({{sp.x, sp.y}, {c8.r, c8.g, c8.b, c8.a}, {tris[i].uv.x, tris[i].uv.y}});
-        }
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+        ++drawn_;
+        return;
     }
-    if (!vertices_.empty()) {
-        if (texture == nullptr) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), nullptr,
-                           0);
+    vertices_.clear();
+    for (const auto& v : tris) {
+        Vector2 s = canvas.CanvasToScreen(v.position);
+        vertices_.push_back({{s.x, s.y}, {c8.r, c8.g, c8.b, c8.a}, {v.uv.x, v.uv.y}});
     }
+    if (texture == nullptr) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
     ++drawn_;
 }
 
