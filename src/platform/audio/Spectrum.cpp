@@ -47,6 +47,31 @@ void SpectrumAnalyzer::Compute(std::span<const float> history, std::span<float> 
     }
 }
 
+struct PowerSpectrum::Plan {
+    kiss_fftr_cfg cfg = nullptr;
+    std::vector<kiss_fft_cpx> output;
+    ~Plan() { kiss_fftr_free(cfg); }
+};
+
+PowerSpectrum::PowerSpectrum(int size) : size_(size), plan_(std::make_unique<Plan>()) {
+    if (size < 2 || size % 2 != 0) throw std::invalid_argument("Power spectrum size must be even");
+    plan_->cfg = kiss_fftr_alloc(size, 0, nullptr, nullptr);
+    if (plan_->cfg == nullptr) throw std::runtime_error("Power spectrum plan allocation failed");
+    plan_->output.resize(static_cast<size_t>(size) / 2 + 1);
+}
+
+PowerSpectrum::~PowerSpectrum() = default;
+
+void PowerSpectrum::Compute(std::span<const float> input, std::span<float> power) {
+    if (input.size() != static_cast<size_t>(size_) || power.size() != plan_->output.size())
+        throw std::invalid_argument("Power spectrum block of the wrong size");
+    kiss_fftr(plan_->cfg, input.data(), plan_->output.data());
+    for (size_t k = 0; k < power.size(); ++k) {
+        const auto& c = plan_->output[k];
+        power[k] = c.r * c.r + c.i * c.i;
+    }
+}
+
 SampleHistory::SampleHistory() : ring_(static_cast<size_t>(SpectrumAnalyzer::kMaxSize) * 2, 0.0f) {}
 
 void SampleHistory::Push(const float* interleaved, int frames, int stride) {
