@@ -26,8 +26,8 @@ constexpr double kPreferenceOctaves = 1.0;  // deviation of the log-normal tempo
 // The octave a listener taps when the music allows two: kPreferredLow ... kPreferredHigh.
 constexpr double kPreferredLow = 88.0;
 constexpr double kPreferredHigh = 176.0;
-constexpr double kTightness = 100.0;        // weight of the gap penalty against onset strength
-constexpr double kMinSeconds = 3.0;         // less audio than this has no beat to find
+constexpr double kTightness = 100.0;  // weight of the gap penalty against onset strength
+constexpr double kMinSeconds = 3.0;   // less audio than this has no beat to find
 // Where in a frame an onset's flux peaks: a click entering the Hann window is strongest in the
 // flux when it is about this many samples after the frame's start (measured on click tracks).
 constexpr double kOnsetOffset = 0.78 * kFrameSize;

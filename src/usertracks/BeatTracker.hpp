@@ -7,17 +7,18 @@
 //    deviation, so the loudness of the song does not matter.
 // 2. Tempo induction: the envelope's autocorrelation, combed over each lag's first multiples and
 //    weighted by a log-normal preference around 120 per minute, gives a first period; 2/3 or 3/2
-//    of it replaces it when beats there hold clearly more onset strength each. The metrical level is then taken from the music itself:
-//    beats are tracked at that period, and the period is halved while the points between the beats
-//    are about as strong as the beats, or doubled while every other beat is much weaker. Only when
-//    that evidence is ambiguous does the preference for 88 ... 176 per minute decide.
+//    of it replaces it when beats there hold clearly more onset strength each. The metrical level is then
+//    taken from the music itself: beats are tracked at that period, and the period is halved while the points
+//    between the beats are about as strong as the beats, or doubled while every other beat is much weaker.
+//    Only when that evidence is ambiguous does the preference for 88 ... 176 per minute decide.
 // 3. Beat tracking: the best chain of beats through the envelope, each beat scored by its onset
 //    strength and by how far its gap to the previous beat strays from the period (log ratio
 //    squared). Beats over silence at the start and the end are dropped; the fractional tempo comes
 //    from the mean of the gaps that agree with the median gap.
 // Confidence is the geometric mean of the envelope's normalised autocorrelation at the beat period
-// (or its double or fourfold, the half bar and bar, when stronger) and the share of all onset strength that falls on the beats (0 for silence, near 1 for a click
-// track); below kSteadyConfidence the song has no steady beat.
+// (or its double or fourfold, the half bar and bar, when stronger) and the share of all onset strength that
+// falls on the beats (0 for silence, near 1 for a click track); below kSteadyConfidence the song has no
+// steady beat.
 //
 // Memory stays bounded: audio is consumed block by block, and only the envelope (4 bytes per
 // 5.8 ms) and the tracker's per-frame tables are kept.

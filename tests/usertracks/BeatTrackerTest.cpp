@@ -7,10 +7,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "core/ContentPack.hpp"
+#include "core/Signals.hpp"
+#include "platform/audio/AudioClip.hpp"
+#include "platform/audio/AudioDecoder.hpp"
+#include "platform/engine/AudioEngine.hpp"
+#include "platform/engine/Context.hpp"
+#include "platform/engine/Resources.hpp"
+#include "platform/engine/SignalBus.hpp"
+#include "support/Headless.hpp"
+#include "support/RunTool.hpp"
+#include "support/TempFolder.hpp"
+#include "usertracks/BPMDetector.hpp"
+#include "usertracks/OwnTrackTempo.hpp"
+#include "usertracks/UserTrackBeats.hpp"
 
 namespace {
 
@@ -229,6 +249,144 @@ TEST(BeatTracker, FeedingInBlocksGivesTheSameGridAsOneBuffer) {
     const BeatGrid whole = Track(m);
     EXPECT_EQ(blocks.beats, whole.beats);
     EXPECT_EQ(blocks.tempo, whole.tempo);
+}
+
+// Our own demo songs, rendered from MIDI files whose tempo the catalogue records: whole songs
+// decoded block by block, as an import does.
+TEST(BeatTracker, DemoSongsAreTrackedAtTheirCatalogueTempoFromTheirFirstBeat) {
+    const Engine::Resources assets = Engine::Resources::Default();
+    const auto catalogue = Lumenrun::ContentPack::LoadFromCSV(assets.LoadText("Content").value_or(""));
+    ASSERT_FALSE(catalogue.TrackPack.empty());
+    for (const auto& song : catalogue.TrackPack) {
+        SCOPED_TRACE(song.SongId);
+        const auto audio = Engine::ResolveAudioResource(assets, "mp3/" + song.MainThemAssetName);
+        ASSERT_TRUE(audio.has_value());
+        Engine::AudioDecoder decoder(Engine::AudioInput::File(audio->string()));
+        const BeatGrid grid = BeatTracker::Analyse(decoder);
+        EXPECT_NEAR(grid.tempo, song.BPM, 0.01 * song.BPM);
+        EXPECT_NEAR(grid.firstBeat, 0.0, 0.020);  // every demo song opens on its first beat
+        EXPECT_TRUE(grid.IsSteady()) << grid.confidence;
+    }
+}
+
+TEST(BeatTracker, AnAnalysisCanBeCancelledBetweenBlocks) {
+    const Music m = ClickTrack(120, 0, 10);
+    TestSupport::TempFolder folder;
+    const auto path = (folder / "clicks.wav").string();
+    Engine::WriteAudioFile(path, Engine::AudioFileFormat::Wav, m.channels, m.rate, m.samples);
+    Engine::AudioDecoder decoder(Engine::AudioInput::File(path));
+    const std::atomic<bool> cancelled{true};
+    EXPECT_THROW(BeatTracker::Analyse(decoder, &cancelled), Lumenrun::AnalysisCancelled);
+
+    // On its worker thread: cancelled at once, it ends without a grid.
+    Lumenrun::BeatAnalysis analysis(path);
+    analysis.Cancel();
+    while (!analysis.Done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(analysis.Error(), "beat analysis cancelled");
+    EXPECT_TRUE(analysis.Grid().beats.empty());
+}
+
+// Importing an own track: the detection routine over a file, by the "tempoMethod" preference.
+class OwnTrackImport : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const Music& m) {
+        const auto path = (folder / name).string();
+        Engine::WriteAudioFile(path, Engine::AudioFileFormat::Wav, m.channels, m.rate, m.samples);
+        return path;
+    }
+    // Runs the routine until it has sent its tempo.
+    std::vector<int32_t> Import(const std::string& path) {
+        std::vector<int32_t> received;
+        engine->Signals().Subscribe<Lumenrun::SignalOnBpmDetected>(
+            this, [&received](const Lumenrun::SignalOnBpmDetected& s) { received.push_back(s.BPM); });
+        engine->Routines().Start(Lumenrun::DetectOwnTrackTempo(*engine, path));
+        for (int i = 0; i < 60000 && received.empty(); ++i) {
+            engine.Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        engine->Signals().Unsubscribe<Lumenrun::SignalOnBpmDetected>(this);
+        return received;
+    }
+    // What the classic detector reports for the file.
+    static int32_t Classic(const std::string& path) {
+        auto clip = Engine::AudioClip::Open(path, Engine::AudioInput::File(path),
+                                            Engine::AudioClipLoadType::Streaming);
+        Engine::SignalBus signals;
+        return Lumenrun::BPMDetector::FoldTempo(Lumenrun::BPMDetector::DetectBPM(*clip, false, signals));
+    }
+
+    TestSupport::TempFolder folder;
+    TestSupport::HeadlessEngine engine;
+};
+
+TEST_F(OwnTrackImport, ASteadyBeatIsStoredBesideTheSaveAndItsTempoSent) {
+    const auto path = Write("my song.wav", DrumPattern(128, 0.4, 20, false));
+    EXPECT_EQ(Import(path), std::vector<int32_t>{128});
+    const auto grid = Lumenrun::UserTrackBeats::Find(engine.DataFolder(), path);
+    ASSERT_TRUE(grid.has_value());
+    EXPECT_NEAR(grid->tempo, 128, 1.28);
+    EXPECT_NEAR(grid->firstBeat, 0.4, 0.02);
+    EXPECT_FALSE(Lumenrun::UserTrackBeats::Find(engine.DataFolder(), path + ".other"));
+}
+
+TEST_F(OwnTrackImport, TheClassicDetectorDecidesWhenChosenOrWithoutASteadyBeat) {
+    const auto drums = Write("drums.wav", DrumPattern(128, 0.4, 20, false));
+    engine->Prefs().SetString(Lumenrun::TempoMethodPreference, Lumenrun::TempoMethodClassic);
+    EXPECT_EQ(Import(drums), std::vector<int32_t>{Classic(drums)});
+    EXPECT_FALSE(Lumenrun::UserTrackBeats::Find(engine.DataFolder(), drums));
+
+    engine->Prefs().SetString(Lumenrun::TempoMethodPreference, Lumenrun::TempoMethodBeats);
+    Music noise = Silence(20);
+    noise.Add(0, Noise(44100, 20, 0, 11, false), 0.3f);
+    const auto hiss = Write("hiss.wav", noise);
+    EXPECT_EQ(Import(hiss), std::vector<int32_t>{Classic(hiss)});
+    EXPECT_FALSE(Lumenrun::UserTrackBeats::Find(engine.DataFolder(), hiss));
+
+    std::ofstream(folder / "text.mp3") << "not audio";
+    EXPECT_EQ(Import((folder / "text.mp3").string()), std::vector<int32_t>{0});
+}
+
+TEST(UserTrackBeats, StoresPerFileAndIgnoresWhatCannotBeRead) {
+    TestSupport::TempFolder folder;
+    using Lumenrun::UserTrackBeats::Find;
+    using Lumenrun::UserTrackBeats::Store;
+    EXPECT_FALSE(Find(folder.Path(), "/music/a.mp3"));
+    Store(folder.Path(), "/music/a.mp3", {121.5, 0.25, 0.8});
+    Store(folder.Path(), "/music/b.mp3", {90, 0, 0.6});
+    Store(folder.Path(), "/music/a.mp3", {122.5, 0.5, 0.9});
+    ASSERT_TRUE(Find(folder.Path(), "/music/a.mp3"));
+    EXPECT_EQ(Find(folder.Path(), "/music/a.mp3")->tempo, 122.5);
+    EXPECT_EQ(Find(folder.Path(), "/music/b.mp3")->firstBeat, 0.0);
+
+    const auto file = folder / Lumenrun::UserTrackBeats::FileName;
+    std::ofstream(file)
+        << R"({"/music/a.mp3": {"tempo": "fast", "firstBeat": 0}, "/music/c.mp3": {"tempo": -3}})";
+    EXPECT_FALSE(Find(folder.Path(), "/music/a.mp3"));
+    EXPECT_FALSE(Find(folder.Path(), "/music/c.mp3"));
+    std::ofstream(file) << "{ not json";
+    EXPECT_FALSE(Find(folder.Path(), "/music/a.mp3"));
+    Store(folder.Path(), "/music/a.mp3", {100, 1, 1});  // replaces the unreadable file
+    EXPECT_EQ(Find(folder.Path(), "/music/a.mp3")->tempo, 100);
+}
+
+TEST(BeatTracker, TheToolPrintsTheGridBesideTheClassicTempo) {
+    TestSupport::TempFolder folder;
+    const Music m = ClickTrack(150, 0.2, 12);
+    const auto path = (folder / "clicks.wav").string();
+    Engine::WriteAudioFile(path, Engine::AudioFileFormat::Wav, m.channels, m.rate, m.samples);
+    const auto result = TestSupport::RunTool({"bpm", path});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto out = nlohmann::json::parse(result.out);
+    for (const char* key : {"raw", "bpm", "tempo", "firstBeat", "confidence", "beats"})
+        EXPECT_TRUE(out.contains(key)) << key;
+    EXPECT_NEAR(out.at("tempo").get<double>(), 150, 1.5);
+    EXPECT_NEAR(out.at("firstBeat").get<double>(), 0.2, 0.02);
+    EXPECT_EQ(out.at("beats").size(), 16u);
+
+    const auto all = TestSupport::RunTool({"bpm", "--beats", path});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    const auto lines = std::count(all.out.begin(), all.out.end(), '\n');
+    EXPECT_NEAR(static_cast<double>(lines), static_cast<double>(m.beats.size()), 1.0);
 }
 
 }  // namespace
