@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -12,12 +14,12 @@ namespace Lumenrun {
 
 namespace {
 
-constexpr int kFrameSize = 512;
-constexpr int kHop = 64;
-constexpr int kBands = 40;
-constexpr double kTargetRate = 11025.0;
+constexpr int kFrameSize = 128;
+constexpr int kHop = 32;
+constexpr int kBands = 24;
+constexpr double kTargetRate = 5512.5;
 constexpr double kLowestBandHz = 30.0;
-constexpr double kHighestBandHz = 5500.0;
+constexpr double kHighestBandHz = 2700.0;
 constexpr double kCompression = 1e5;  // log(1 + k * power): level-free above about -50 dB
 constexpr double kMinBpm = 40.0;
 constexpr double kMaxBpm = 240.0;
@@ -31,6 +33,20 @@ constexpr double kMinSeconds = 3.0;   // less audio than this has no beat to fin
 // Where in a frame an onset's flux peaks: a click entering the Hann window is strongest in the
 // flux when it is about this many samples after the frame's start (measured on click tracks).
 constexpr double kOnsetOffset = 0.78 * kFrameSize;
+
+// log2(1 + x) for x >= 0 within about 1e-4: exponent bits plus a cubic on the mantissa. The
+// envelope only compares these values, so the approximation costs nothing in accuracy that matters.
+float FastLog2OnePlus(float x) {
+    const float v = 1.0f + x;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    const auto exponent = static_cast<float>(static_cast<int32_t>(bits >> 23) - 127);
+    bits = (bits & 0x007FFFFFu) | 0x3F800000u;
+    float m = 0;
+    std::memcpy(&m, &bits, sizeof m);  // mantissa in [1, 2)
+    const float t = m - 1.0f;
+    return exponent + t * (1.4425449f + t * (-0.7181452f + t * 0.2755896f));
+}
 
 double HzToMel(double hz) {
     return 2595.0 * std::log10(1.0 + hz / 700.0);
@@ -53,8 +69,8 @@ public:
         const auto n = raw.size();
         // Local mean removed (half a second around each frame), negative parts dropped.
         const auto half = static_cast<std::ptrdiff_t>(std::lround(0.25 * fps));
-        std::vector<double> prefix(n + 1, 0.0);
-        for (size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + raw[i];
+        std::vector<double> prefix{0.0};  // prefix[i]: the sum of the first i values
+        for (float v : raw) prefix.push_back(prefix.back() + v);
         onset_.resize(n);
         for (size_t i = 0; i < n; ++i) {
             const auto lo =
@@ -109,12 +125,9 @@ private:
         maxLag_ = std::min(n / 2, 4 * slowestLag_);
         std::vector<double> centred(n);
         for (size_t i = 0; i < n; ++i) centred[i] = onset_[i] - mean_;
-        corr_.assign(maxLag_ + 1, 0.0);
-        for (size_t lag = 0; lag <= maxLag_; ++lag) {
-            double s = 0;
-            for (size_t i = 0; i + lag < n; ++i) s += centred[i] * centred[i + lag];
-            corr_[lag] = s / static_cast<double>(n - lag);
-        }
+        corr_ = Engine::Autocorrelation(centred, maxLag_);
+        corr_.resize(maxLag_ + 1, 0.0);
+        for (size_t lag = 0; lag <= maxLag_ && lag < n; ++lag) corr_[lag] /= static_cast<double>(n - lag);
         if (corr_[0] > 0)
             for (double& c : corr_) c /= corr_[0];
     }
@@ -273,8 +286,8 @@ private:
             }
             local[i] = s;
         }
-        const auto shortest = std::max<size_t>(1, static_cast<size_t>(std::lround(period / 2)));
-        const auto longest = std::max(shortest, static_cast<size_t>(std::lround(period * 2)));
+        const auto shortest = std::max<size_t>(1, static_cast<size_t>(std::lround(period * 2 / 3)));
+        const auto longest = std::max(shortest, static_cast<size_t>(std::lround(period * 3 / 2)));
         std::vector<double> penalty(longest + 1, 0.0);
         for (size_t d = shortest; d <= longest; ++d) {
             const double l = std::log(static_cast<double>(d) / period);
@@ -420,23 +433,31 @@ double BeatTracker::EnvelopeRate() const {
 }
 
 void BeatTracker::Feed(std::span<const float> interleaved) {
-    const size_t frames = interleaved.size() / static_cast<size_t>(channels_);
-    const float scale = 1.0f / static_cast<float>(channels_);
-    for (size_t f = 0; f < frames; ++f) {
-        float sum = 0;
-        for (int c = 0; c < channels_; ++c)
-            sum += interleaved[f * static_cast<size_t>(channels_) + static_cast<size_t>(c)];
-        PushMono(sum * scale);
+    const auto channels = static_cast<size_t>(channels_);
+    const size_t frames = interleaved.size() / channels;
+    const float* in = interleaved.data();
+    const float scale = 1.0f / static_cast<float>(channels_ * decimation_);
+    // Mixed to mono in one pass (vectorised for the usual layouts), then decimated.
+    mono_.resize(frames);
+    if (channels == 2) {
+        for (size_t f = 0; f < frames; ++f) mono_[f] = in[2 * f] + in[2 * f + 1];
+    } else if (channels == 1) {
+        std::copy(in, in + frames, mono_.begin());
+    } else {
+        for (size_t f = 0; f < frames; ++f) {
+            float sum = 0;
+            for (size_t c = 0; c < channels; ++c) sum += in[f * channels + c];
+            mono_[f] = sum;
+        }
     }
-}
-
-void BeatTracker::PushMono(float sample) {
-    decimSum_ += sample;
-    if (++decimCount_ < decimation_) return;
-    buffer_.push_back(decimSum_ / static_cast<float>(decimation_));
-    decimSum_ = 0;
-    decimCount_ = 0;
-    if (buffer_.size() - bufferStart_ >= kFrameSize) ProcessFrame();
+    for (float m : mono_) {
+        decimSum_ += m;
+        if (++decimCount_ < decimation_) continue;
+        buffer_.push_back(decimSum_ * scale);
+        decimSum_ = 0;
+        decimCount_ = 0;
+    }
+    ProcessFrame();
 }
 
 void BeatTracker::ProcessFrame() {
@@ -449,7 +470,7 @@ void BeatTracker::ProcessFrame() {
         for (size_t b = 0; b < filters_.size(); ++b) {
             float e = 0;
             for (const auto& [bin, weight] : filters_[b]) e += power_[static_cast<size_t>(bin)] * weight;
-            bands_[b] = static_cast<float>(std::log1p(kCompression * e * norm));
+            bands_[b] = FastLog2OnePlus(static_cast<float>(kCompression) * e * norm);
             if (haveLast_) flux += std::max(0.0f, bands_[b] - lastBands_[b]);
         }
         std::swap(bands_, lastBands_);

@@ -1,10 +1,12 @@
 // Tempo and beat grid of the player's own music.
 //
 // Method: beat tracking by dynamic programming over an onset-strength envelope.
-// 1. Onset strength: the audio mixed to mono and brought near 11 kHz, a 512-point Hann STFT every
-//    64 samples (about 172 envelope frames a second), 40 mel bands in decibels, the positive band
-//    differences summed (spectral flux); the local mean is removed and the result scaled to unit
-//    deviation, so the loudness of the song does not matter.
+// 1. Onset strength: the audio mixed to mono and brought near 5.5 kHz, a 128-point Hann STFT every
+//    32 samples (about 172 envelope frames a second), 24 mel bands up to 2.7 kHz, log-compressed,
+//    the positive band differences summed (spectral flux); the local mean is removed and the
+//    result scaled to unit deviation, so the loudness of the song does not matter. (Kick, snare
+//    body, bass and chords carry the beat below 2.7 kHz; the band limit keeps the analysis cheaper
+//    than the decode.)
 // 2. Tempo induction: the envelope's autocorrelation, combed over each lag's first multiples and
 //    weighted by a log-normal preference around 120 per minute, gives a first period; 2/3 or 3/2
 //    of it replaces it when beats there hold clearly more onset strength each. The metrical level is then
@@ -84,7 +86,6 @@ public:
     static BeatGrid Analyse(std::span<const float> interleaved, int channels, int sampleRate);
 
 private:
-    void PushMono(float sample);
     void ProcessFrame();
 
     int channels_;
@@ -93,6 +94,7 @@ private:
     double rate_;  // rate after decimation
     float decimSum_ = 0;
     int decimCount_ = 0;
+    std::vector<float> mono_;    // one fed block mixed to mono
     std::vector<float> buffer_;  // decimated mono waiting to be framed
     size_t bufferStart_ = 0;
     std::vector<float> window_, frame_, power_, bands_, lastBands_;

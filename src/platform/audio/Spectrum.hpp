@@ -50,6 +50,10 @@ private:
     std::unique_ptr<Plan> plan_;
 };
 
+// Sums of products x[i] * x[i + lag] for lag = 0 ... maxLag (fewer when x is shorter), through
+// a zero-padded real FFT: O(n log n) rather than O(n * maxLag).
+std::vector<double> Autocorrelation(std::span<const double> x, size_t maxLag);
+
 // The last kMaxSize · 2 samples of one channel, written by the mixer and read for spectra.
 class SampleHistory {
 public:
