@@ -1,5 +1,7 @@
 #include "menus/MenuItemUniversal.hpp"
 
+#include "services/Advertising.hpp"
+
 namespace Lumenrun {
 
 namespace {
@@ -7,6 +9,12 @@ void Hide(Engine::Component* layout) {
     if (layout != nullptr) layout->gameObject().SetActive(false);
 }
 }  // namespace
+
+void MenuItemStatusBar::Update() {
+    if (VideoReady == nullptr) return;
+    const bool ready = Advertising::IsRewardedVideoLoaded();
+    if (VideoReady->ActiveSelf() != ready) VideoReady->SetActive(ready);
+}
 
 void MenuItemUniversal::DisableLayouts() {
     Hide(ItemStatusBarAndroid);

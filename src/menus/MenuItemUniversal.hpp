@@ -1,7 +1,8 @@
 // The song list's one row template: a root `MenuItemUniversal` with one layout per item type,
 // of which binding shows one (`DisableLayouts` hides them all first).
 //
-// - `ItemStatusBarAndroid` (`MenuItemStatusBar`): skins "number/total", orbs, "+" reward for a video.
+// - `ItemStatusBarAndroid` (`MenuItemStatusBar`): skins "number/total", orbs, "+" reward for a video,
+//   with a light that is on while a rewarded video is ready.
 // - `ItemAddOrbsAndSkins` (`MenuItemAddOrbsAndSkins`), `ItemUploadUserTrack`: layouts the list does
 //   not use today.
 // - `TrackItem` (`BaseMenuItem`, a `MenuItem2Script`): the song row.
@@ -22,6 +23,11 @@ public:
     Engine::UI::Text* TextSkins = nullptr;
     Engine::UI::Text* TextOrbs = nullptr;
     Engine::UI::Text* TextAddOrbsCount = nullptr;
+    // Shown while a rewarded video is ready (the add-orbs button's light).
+    Engine::GameObject* VideoReady = nullptr;
+
+protected:
+    void Update() override;
 };
 
 class MenuItemAddOrbsAndSkins : public Engine::Component {

@@ -128,6 +128,10 @@ void BuildStatusBar(Engine::Context& ctx, MenuArt& art, MenuItemUniversal& row,
     bar.TextAddOrbsCount = &RowText(ctx, "TextAddOrbsCount", add.transform(), kLeft, {125, 0}, {130, 60}, 32,
                                     P::Cyan, TextAnchor::MiddleLeft, true);
     Picture(ctx, "Orb", add.transform(), kRight, {-34, 0}, {34, 34}, P::White, art.Sprite("orb"));
+    auto& ready = Picture(ctx, "VideoReady", add.transform(), {1, 1}, {-10, -10}, {14, 14}, P::Cyan,
+                          Engine::UI::Sprite::Circle(14));
+    ready.gameObject().SetActive(false);
+    bar.VideoReady = &ready.gameObject();
 }
 
 void BuildSmallLayouts(Engine::Context& ctx, MenuArt& art, MenuItemUniversal& row,

@@ -20,6 +20,8 @@ using TestSupport::WriteSave;
 const std::string kList = "MenuScreen/TrackList/";
 // Scrolls the list by about two rows (a slow drag, so the glide after it stays short).
 const std::string kScroll = "drag 640 600 640 400 1\nwait 1\n";
+// Waits until a rewarded video is ready (the add-orbs button's light).
+const std::string kVideoReady = "until " + kList + "RowStatusBar/StatusBar/ButtonAddOrbs/VideoReady 40\n";
 
 TEST(MenuRun, BuyASongWithOrbsAndPlayIt) {
     TestSupport::TempFolder dir;
@@ -44,10 +46,7 @@ TEST(MenuRun, UnlockASongByVideoAndPlayIt) {
     TestSupport::TempFolder dir;
     WriteSave(dir / "data", TestSupport::Played("first_light"));
     const GameRun run = RunScript(dir,
-                                  "until MenuScreen 20\n" + kScroll +
-                                      "wait 4\n"  // the first rewarded video loads
-                                      "click " +
-                                      kList +
+                                  "until MenuScreen 20\n" + kVideoReady + kScroll + "click " + kList +
                                       "Track_slow_orbit/TrackItem/CardLockedAds/ButtonBuyAds\n"
                                       "until AdOverlay/Panel 5\n"
                                       "until InputSurface 30\n"
@@ -79,13 +78,9 @@ TEST(MenuRun, ImportADroppedMusicFileAndPlayItThenTheSameFileOpensItAgain) {
     WriteClicks(song);
     const GameRun run =
         RunScript(dir,
-                  "until MenuScreen 20\n"
-                  "wait 4\n"  // the first rewarded video loads
-                  "drop " +
-                      song.string() +
+                  "until MenuScreen 20\n" + kVideoReady + "drop " + song.string() +
                       "\n"
                       "until AdOverlay/Panel 60\n"  // the tempo analysis runs on a worker thread
-
                       "until InputSurface 30\n"
                       "wait 2\n"
                       "scene GameScene\n"
