@@ -106,7 +106,7 @@ void BM_SaveDecodeRecords(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(records + 50),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SaveDecodeRecords)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveDecodeRecords)->Arg(500)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveEncodeRecords(benchmark::State& state) {
     const auto records = static_cast<int>(state.range(0));
