@@ -177,7 +177,8 @@ TEST(Nrbf, ObjectTableFindsEveryIdOnceInInsertionOrder) {
         ASSERT_NE(object, nullptr) << id;
         EXPECT_EQ(std::get<Nrbf::StringObject>(*object).text, std::to_string(id));
     }
-    for (int32_t id : {0, 2, -5, 9998, 14000, 2000000001, 2147483647}) EXPECT_EQ(table.Find(id), nullptr) << id;
+    for (int32_t id : {0, 2, -5, 9998, 14000, 2000000001, 2147483647})
+        EXPECT_EQ(table.Find(id), nullptr) << id;
     std::vector<int32_t> order;
     for (const auto& [id, object] : table) order.push_back(id);
     EXPECT_EQ(order, ids);
