@@ -1,7 +1,7 @@
 // Start-up of the game executable: the command line, the engine's context and the first scene.
 //
 //   glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N]
-//            [--screenshot FILE] [--no-ads] [--dev] [--scene NAME] [--script FILE]
+//            [--screenshot FILE] [--size WxH] [--no-ads] [--dev] [--scene NAME] [--script FILE]
 //            [--song ID [--autoplay] [--accuracy P | --skill novice|casual|expert] [--loops N]] [--help]
 //
 // The game starts in the start scene, which starts the outside services' local stand-ins (made
@@ -23,6 +23,7 @@
 //   with the software renderer in headless runs, read from the window otherwise. With
 //   `--autoplay` it is frame N of the bot's run (the result line is printed when the run ended by
 //   then; a run still going is no failure).
+// - `--size WxH` opens the window at that size (headless: draws the screen at that size).
 // - `--frames N` runs N frames and exits 0; without it the game runs until interrupted
 //   (SIGINT/SIGTERM) or until the game quits.
 // - `--frame-ms F` fixes every frame's duration to F milliseconds (default for headless runs:
@@ -43,6 +44,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AutoplayBot.hpp"
@@ -72,6 +74,7 @@ struct LaunchOptions {
     bool dev = false;
     std::optional<std::string> scene;
     std::optional<std::string> script;
+    std::optional<std::pair<int32_t, int32_t>> size;
 };
 
 // Throws std::invalid_argument with a one-line message.
