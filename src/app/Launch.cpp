@@ -236,7 +236,8 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
             "--autoplay, --accuracy, --skill and --loops need --song (--autoplay: or --script)");
     if (o.accuracy && !o.autoplay) throw std::invalid_argument("--accuracy needs --autoplay");
     if (o.skill && !o.autoplay) throw std::invalid_argument("--skill needs --autoplay");
-    if (o.autoplayContinue && !o.autoplay) throw std::invalid_argument("--autoplay-continue needs --autoplay");
+    if (o.autoplayContinue && !o.autoplay)
+        throw std::invalid_argument("--autoplay-continue needs --autoplay");
     if (o.missAt && !o.autoplay) throw std::invalid_argument("--miss-at needs --autoplay");
     if (o.missAt && o.skill) throw std::invalid_argument("--miss-at and --skill exclude each other");
     if (o.skill && o.accuracy) throw std::invalid_argument("--skill and --accuracy exclude each other");
@@ -284,7 +285,7 @@ int Run(const LaunchOptions& options) {
         if (options.autoplay) {
             setup.autoplay = AutoplayOptions{options.accuracy.value_or(1.0f), options.missAt};
             // In a scripted run the script answers the second chance.
-            setup.autoplay->secondChance = options.script          ? SecondChanceAnswer::LEAVE
+            setup.autoplay->secondChance = options.script             ? SecondChanceAnswer::LEAVE
                                            : options.autoplayContinue ? SecondChanceAnswer::CONTINUE
                                                                       : SecondChanceAnswer::CANCEL;
             setup.autoplay->skill = options.skill;

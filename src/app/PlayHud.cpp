@@ -47,7 +47,8 @@ public:
     std::shared_ptr<Engine::UI::Sprite> operator()(const std::string& name) {
         auto it = sprites_.find(name);
         if (it == sprites_.end())
-            it = sprites_.emplace(name, Engine::UI::Sprite::Load(ctx_.Assets(), "art/" + name + ".svg")).first;
+            it =
+                sprites_.emplace(name, Engine::UI::Sprite::Load(ctx_.Assets(), "art/" + name + ".svg")).first;
         return it->second;
     }
 
@@ -62,8 +63,8 @@ struct Builder {
     Color accent;
 
     // An image that takes no pointer events.
-    Image& Picture(const char* name, Transform& parent, Vector2 anchor, Vector2 position, Vector2 size, Color color,
-                   const std::string& sprite = {}) {
+    Image& Picture(const char* name, Transform& parent, Vector2 anchor, Vector2 position, Vector2 size,
+                   Color color, const std::string& sprite = {}) {
         auto& image = Widget(ctx, name, parent, anchor, position, size).gameObject().AddComponent<Image>();
         image.color = color;
         image.RaycastTarget = false;
@@ -86,8 +87,8 @@ struct Builder {
         return label;
     }
     // A button: its face (the "button" sprite tinted), an optional icon left of the label.
-    Engine::UI::Button& Press(const char* name, Transform& parent, Vector2 anchor, Vector2 position, Vector2 size,
-                              const std::string& text, const std::string& icon, Color face,
+    Engine::UI::Button& Press(const char* name, Transform& parent, Vector2 anchor, Vector2 position,
+                              Vector2 size, const std::string& text, const std::string& icon, Color face,
                               std::function<void()> onClick, int fontSize = 28) {
         RectTransform& rect = Widget(ctx, name, parent, anchor, position, size);
         auto& image = rect.gameObject().AddComponent<Image>();
@@ -104,13 +105,14 @@ struct Builder {
         }
         if (hasText) {
             const float shift = icon.empty() ? 0.0f : size.y * 0.3f;
-            Caption("Label", rect.transform(), {0.5f, 0.5f}, {shift, 0}, {size.x - shift * 2, size.y}, text, fontSize,
-                    true);
+            Caption("Label", rect.transform(), {0.5f, 0.5f}, {shift, 0}, {size.x - shift * 2, size.y}, text,
+                    fontSize, true);
         }
         return button;
     }
     // A dark rounded panel with a thin accent frame.
-    RectTransform& Panel(const char* name, Transform& parent, Vector2 anchor, Vector2 position, Vector2 size) {
+    RectTransform& Panel(const char* name, Transform& parent, Vector2 anchor, Vector2 position,
+                         Vector2 size) {
         RectTransform& rect = Widget(ctx, name, parent, anchor, position, size);
         auto& frame = rect.gameObject().AddComponent<Image>();
         frame.sprite = art("panel");
@@ -128,7 +130,8 @@ Color Faded(Color c, float a) {
 Lumenrun::UIScorePanel& BuildScore(Builder& b, Transform& root, Lumenrun::UIController& ui) {
     auto& panelRect = Widget(b.ctx, "ScorePanel", root, {0.5f, 1}, {0, -80}, {520, 150});
     auto& score = panelRect.gameObject().AddComponent<Lumenrun::UIScorePanel>();
-    score.TextScore = &b.Caption("Score", panelRect.transform(), {0.5f, 1}, {0, -45}, {520, 90}, "", 76, true);
+    score.TextScore =
+        &b.Caption("Score", panelRect.transform(), {0.5f, 1}, {0, -45}, {520, 90}, "", 76, true);
     score.TextMultiplier =
         &b.Caption("Multiplier", panelRect.transform(), {0.5f, 1}, {0, -115}, {300, 50}, "", 42, true, kGold);
     score.ClearState();
@@ -140,7 +143,8 @@ Lumenrun::UIScorePanel& BuildScore(Builder& b, Transform& root, Lumenrun::UICont
     back->color = Faded(kPanel, 0.6f);
     back->RaycastTarget = false;
     b.Picture("OrbIcon", orbs.transform(), {0, 0.5f}, {36, 0}, {40, 40}, {1, 1, 1, 1}, "orb");
-    ui.TextBallsCounter = &b.Caption("Counter", orbs.transform(), {0.5f, 0.5f}, {22, 0}, {120, 56}, "0", 36, true);
+    ui.TextBallsCounter =
+        &b.Caption("Counter", orbs.transform(), {0.5f, 0.5f}, {22, 0}, {120, 56}, "0", 36, true);
     ui.OrbsPanel = &orbs.gameObject();
     ui.ScorePanel = &score;
     return score;
@@ -165,13 +169,14 @@ void BuildProgress(Builder& b, Transform& root, Lumenrun::UIController& ui) {
     progress.ProgressBar = &indicator;
     for (int i = 0; i < 3; ++i) {
         const float x = -260.0f + 520.0f * static_cast<float>(i + 1) / 3.0f;
-        b.Picture("StarSlot", panel.transform(), {0.5f, 0.5f}, {x, 28}, {40, 40}, {1, 1, 1, 0.35f}, "star_empty");
+        b.Picture("StarSlot", panel.transform(), {0.5f, 0.5f}, {x, 28}, {40, 40}, {1, 1, 1, 0.35f},
+                  "star_empty");
         Image& star = b.Picture("Star", panel.transform(), {0.5f, 0.5f}, {x, 28}, {40, 40}, kGold, "star");
         progress.ActiveStars[static_cast<std::size_t>(i)] = &star.gameObject();
     }
-    progress.EndlessModeMessage =
-        &b.Caption("EndlessMode", panel.transform(), {0.5f, 0.5f}, {0, 0}, {560, 44}, "ENDLESS MODE", 32, true, b.accent)
-             .gameObject();
+    progress.EndlessModeMessage = &b.Caption("EndlessMode", panel.transform(), {0.5f, 0.5f}, {0, 0},
+                                             {560, 44}, "ENDLESS MODE", 32, true, b.accent)
+                                       .gameObject();
     ui.ProgressPanel = &panel.gameObject();
 }
 
@@ -203,7 +208,8 @@ void BuildMotivation(Builder& b, Transform& root) {
     motivation.MotivationStringsText = &text;
     motivation.StartColor = kCyan;
     motivation.EndColor = Faded(kMagenta, 0.0f);
-    motivation.MotivationStrings = {"", "NICE!", "GREAT!", "AWESOME!", "PERFECT!", "UNSTOPPABLE!", "LEGENDARY!"};
+    motivation.MotivationStrings = {"",         "NICE!",        "GREAT!",    "AWESOME!",
+                                    "PERFECT!", "UNSTOPPABLE!", "LEGENDARY!"};
 }
 
 Lumenrun::UISecondChance& BuildSecondChance(Builder& b, Transform& root) {
@@ -218,10 +224,12 @@ Lumenrun::UISecondChance& BuildSecondChance(Builder& b, Transform& root) {
     ring.Origin = static_cast<int>(Engine::UI::FillOrigin::RadialTop);
     screen.TimerImage = &ring;
     screen.TextTimer = &b.Caption("TextTimer", p, {0.5f, 0.5f}, {0, 50}, {200, 100}, "", 80, true);
-    b.Press("ButtonContinue", p, {0.5f, 0.5f}, {0, -135}, {420, 84}, "CONTINUE", "video", kCyan,
-            [&screen] { screen.OnClickContinue(); }, 32);
-    auto& cancel = b.Press("ButtonCancel", p, {0.5f, 0.5f}, {0, -225}, {300, 56}, "NO, THANKS", "", Faded(kPanel, 1),
-                           [&screen] { screen.OnClickCancel(); }, 24);
+    b.Press(
+        "ButtonContinue", p, {0.5f, 0.5f}, {0, -135}, {420, 84}, "CONTINUE", "video", kCyan,
+        [&screen] { screen.OnClickContinue(); }, 32);
+    auto& cancel = b.Press(
+        "ButtonCancel", p, {0.5f, 0.5f}, {0, -225}, {300, 56}, "NO, THANKS", "", Faded(kPanel, 1),
+        [&screen] { screen.OnClickCancel(); }, 24);
     screen.ButtonCancel = &cancel.gameObject();
     rect.gameObject().SetActive(false);
     return screen;
@@ -247,8 +255,9 @@ Lumenrun::UIFinishScreen& BuildFinish(Builder& b, Transform& root, Lumenrun::UIC
     finish.TextOrbs = &b.Caption("TextOrbs", p, {0.5f, 0.5f}, {-320, -60}, {130, 60}, "+0", 44, true, kCyan);
     finish.TextOrbs->Alignment = Engine::UI::TextAnchor::MiddleLeft;
     auto& doubleRect = Widget(b.ctx, "PanelDoubleOrbs", p, {0.5f, 0.5f}, {-150, -60}, {210, 64});
-    b.Press("ButtonDoubleOrbs", doubleRect.transform(), {0.5f, 0.5f}, {0, 0}, {210, 64}, "x2", "video", kMagenta,
-            [&finish] { finish.OnClickDoubleOrbs(); }, 32);
+    b.Press(
+        "ButtonDoubleOrbs", doubleRect.transform(), {0.5f, 0.5f}, {0, 0}, {210, 64}, "x2", "video", kMagenta,
+        [&finish] { finish.OnClickDoubleOrbs(); }, 32);
     finish.PanelDoubleOrbs = &doubleRect.gameObject();
     // Bottom of the left column: play again, menu, share.
     b.Press("ButtonRestart", p, {0.5f, 0.5f}, {-390, -200}, {140, 72}, "", "restart", Faded(kPanel, 1),
@@ -261,8 +270,9 @@ Lumenrun::UIFinishScreen& BuildFinish(Builder& b, Transform& root, Lumenrun::UIC
               Faded(kWhiteSoft, 0.5f));
     // Right column: what to play next.
     b.Picture("Divider", p, {0.5f, 0.5f}, {0, 0}, {2, 540}, {1, 1, 1, 0.12f});
-    auto& next = b.Press("ButtonNext", p, {0.5f, 1}, {250, -90}, {440, 90}, "NEXT SONG", "next", b.accent,
-                         [&finish] { finish.OnClickNext(); }, 32);
+    auto& next = b.Press(
+        "ButtonNext", p, {0.5f, 1}, {250, -90}, {440, 90}, "NEXT SONG", "next", b.accent,
+        [&finish] { finish.OnClickNext(); }, 32);
     finish.ButtonNext = &next.gameObject();
     b.Caption("OffersHeading", p, {0.5f, 1}, {250, -180}, {440, 34}, "MORE SONGS", 24, false, kWhiteSoft);
     auto& first = Widget(b.ctx, "TrackOfferFirst", p, {0.5f, 1}, {250, -260}, {440, 110});
@@ -273,12 +283,13 @@ Lumenrun::UIFinishScreen& BuildFinish(Builder& b, Transform& root, Lumenrun::UIC
     return finish;
 }
 
-Lumenrun::UIPause& BuildPause(Builder& b, Transform& root, Lumenrun::UIController& ui, Lumenrun::GameController& game) {
+Lumenrun::UIPause& BuildPause(Builder& b, Transform& root, Lumenrun::UIController& ui,
+                              Lumenrun::GameController& game) {
     auto& pause = root.gameObject().AddComponent<Lumenrun::UIPause>();
     pause.controller = &game;
     pause.OnMenu = [&ui] { ui.OnClickMenu(); };
-    auto& pauseButton = b.Press("ButtonPause", root, {0, 1}, {70, -60}, {80, 72}, "", "pause", Faded(kPanel, 0.8f),
-                                [&pause] { pause.PauseRun(); });
+    auto& pauseButton = b.Press("ButtonPause", root, {0, 1}, {70, -60}, {80, 72}, "", "pause",
+                                Faded(kPanel, 0.8f), [&pause] { pause.PauseRun(); });
     pause.PauseButton = &pauseButton.gameObject();
 
     auto& panelRect = b.ctx.CreateGameObject("PausePanel", &root).AddComponent<RectTransform>();
@@ -290,12 +301,14 @@ Lumenrun::UIPause& BuildPause(Builder& b, Transform& root, Lumenrun::UIControlle
     blocker.TargetGraphic = &backdrop;
     blocker.PressedTint = {1, 1, 1, 1};
     Transform& p = panelRect.transform();
-    pause.TextCountIn = &b.Caption("CountIn", p, {0.5f, 0.5f}, {0, 150}, {600, 140}, "PAUSED", 96, true, kCyan);
+    pause.TextCountIn =
+        &b.Caption("CountIn", p, {0.5f, 0.5f}, {0, 150}, {600, 140}, "PAUSED", 96, true, kCyan);
     auto& buttons = Widget(b.ctx, "Buttons", p, {0.5f, 0.5f}, {0, -40}, {420, 260});
-    b.Press("ButtonResume", buttons.transform(), {0.5f, 0.5f}, {0, 80}, {380, 80}, "RESUME", "play", kCyan,
-            [&pause] { pause.OnClickResume(); }, 32);
-    b.Press("ButtonPauseRestart", buttons.transform(), {0.5f, 0.5f}, {0, -10}, {380, 70}, "RESTART", "restart",
-            Faded(kPanel, 1), [&ui] { ui.OnClickRestart(); });
+    b.Press(
+        "ButtonResume", buttons.transform(), {0.5f, 0.5f}, {0, 80}, {380, 80}, "RESUME", "play", kCyan,
+        [&pause] { pause.OnClickResume(); }, 32);
+    b.Press("ButtonPauseRestart", buttons.transform(), {0.5f, 0.5f}, {0, -10}, {380, 70}, "RESTART",
+            "restart", Faded(kPanel, 1), [&ui] { ui.OnClickRestart(); });
     b.Press("ButtonPauseMenu", buttons.transform(), {0.5f, 0.5f}, {0, -95}, {380, 70}, "MENU", "menu",
             Faded(kPanel, 1), [&ui] { ui.OnClickMenu(); });
     pause.PausePanel = &panelRect.gameObject();
@@ -307,8 +320,8 @@ Lumenrun::UIPause& BuildPause(Builder& b, Transform& root, Lumenrun::UIControlle
 void BuildGodMode(Builder& b, Transform& root, Lumenrun::GameController& game) {
     auto& god = root.gameObject().AddComponent<Lumenrun::UIGodMode>();
     god.controller = &game;
-    auto& button = b.Press("ButtonGodMode", root, {0, 0.5f}, {70, 0}, {100, 100}, "", "", Faded(kMagenta, 0.8f),
-                           [&god] { god.OnClick(); });
+    auto& button = b.Press("ButtonGodMode", root, {0, 0.5f}, {70, 0}, {100, 100}, "", "",
+                           Faded(kMagenta, 0.8f), [&god] { god.OnClick(); });
     god.Label = &b.Caption("Label", button.transform(), {0.5f, 0.5f}, {0, 0}, {100, 100}, "", 26, true);
     god.Button = &button.gameObject();
     button.gameObject().SetActive(false);
@@ -323,7 +336,8 @@ void BuildToast(Builder& b, Transform& root) {
     back.color = {0.08f, 0.03f, 0.2f, 0.92f};
     back.RaycastTarget = false;
     auto& toast = rect.gameObject().AddComponent<Lumenrun::UIToast>();
-    toast.MessageText = &b.Caption("Message", rect.transform(), {0.5f, 0.5f}, {0, 0}, {720, 60}, "", 26, true);
+    toast.MessageText =
+        &b.Caption("Message", rect.transform(), {0.5f, 0.5f}, {0, 0}, {720, 60}, "", 26, true);
     toast.XMove = 640.0f + 380.0f;
 }
 

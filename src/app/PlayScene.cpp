@@ -12,7 +12,6 @@
 #include "app/LaneLook.hpp"
 #include "app/PlayEffects.hpp"
 #include "app/PlayHud.hpp"
-#include "presentation/UISecondChance.hpp"
 #include "app/SceneFlow.hpp"
 #include "app/TrackViews.hpp"
 #include "core/CatalogueLoading.hpp"
@@ -34,6 +33,7 @@
 #include "platform/render/Camera.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/RectTransform.hpp"
+#include "presentation/UISecondChance.hpp"
 #include "services/StarterScene.hpp"
 
 namespace Glowdash::App {

@@ -8,7 +8,8 @@ namespace Lumenrun {
 
 void MotivationController::Awake() {
     if (Period < 1)
-        Engine::Log::Error("MotivationController: Period " + std::to_string(Period) + " is below 1; 1 is used");
+        Engine::Log::Error("MotivationController: Period " + std::to_string(Period) +
+                           " is below 1; 1 is used");
 }
 
 void MotivationController::OnEnable() {

@@ -12,7 +12,8 @@ bool AdsUnavailableHere() {
     return manager != nullptr && !manager->adsEnabled;
 }
 
-void RewardedVideoNotLoaded(Engine::Context& context, std::string_view placement, std::optional<bool> cooldown) {
+void RewardedVideoNotLoaded(Engine::Context& context, std::string_view placement,
+                            std::optional<bool> cooldown) {
     context.Signals().Send(SignalShowToast(ConstantMessages::REWARDED_VIDEO_NOT_LOADED));
     if (cooldown)
         GameTools::AnalyticsHelper::EventRewardedVideoPlacement(placement, false, *cooldown);

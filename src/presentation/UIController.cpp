@@ -68,7 +68,8 @@ void UIController::HandleSignal(const SignalAddScore& signal) {
 
 void UIController::HandleSignal(const SignalCollectable& /*signal*/) {
     const auto run = Common::InstanceBox::Get<DataGameSession>();
-    if (run && TextBallsCounter != nullptr) TextBallsCounter->SetText(std::to_string(run->CollectedOrbsCount));
+    if (run && TextBallsCounter != nullptr)
+        TextBallsCounter->SetText(std::to_string(run->CollectedOrbsCount));
 }
 
 void UIController::HandleSignal(const SignalSecondChance& signal) {
@@ -117,8 +118,8 @@ void UIController::OnClickShare() {
     const auto table = Common::InstanceBox::Get<Engine::Sdk::Localization>();
     const GameInitialManager* manager = GameInitialManager::Current();
     const InitialSettingData* build = manager != nullptr ? manager->InitSettingData() : nullptr;
-    const std::string text =
-        ShareText(table.get(), session.LastKnownScore, session.LastKnownTrackName, build ? build->store_url : "");
+    const std::string text = ShareText(table.get(), session.LastKnownScore, session.LastKnownTrackName,
+                                       build ? build->store_url : "");
     Engine::Context& context = GetContext();
     if (!text.empty() && Engine::CopyToClipboard(context, text)) {
         const std::string copied = table ? table->Get("key_share_copied") : std::string();

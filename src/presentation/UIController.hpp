@@ -37,8 +37,8 @@ namespace Lumenrun {
 class UIScorePanel;
 class UISecondChance;
 
-class UIController : public ReceiverComponentOf<SignalGame, SignalAddScore, SignalCollectable, SignalTrackLoaded,
-                                                SignalSecondChance, SignalStartGame> {
+class UIController : public ReceiverComponentOf<SignalGame, SignalAddScore, SignalCollectable,
+                                                SignalTrackLoaded, SignalSecondChance, SignalStartGame> {
 public:
     static constexpr double FadeSeconds = 0.6;
 

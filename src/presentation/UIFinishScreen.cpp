@@ -75,6 +75,13 @@ bool IsOffered(const TrackData& song, const DataSave& save, const ContentPack& c
     return false;
 }
 
+// The song's position in the catalogue; -1 when it is not there (ContentPack::GetIndex throws).
+int32_t IndexOf(const ContentPack& content, const std::string& songId) {
+    for (std::size_t i = 0; i < content.TrackPack.size(); ++i)
+        if (content.TrackPack[i].SongId == songId) return static_cast<int32_t>(i);
+    return -1;
+}
+
 }  // namespace
 
 void OpenTrackInMenu(Engine::Context& context, const std::string& songId) {
@@ -87,13 +94,14 @@ void OpenTrackInMenu(Engine::Context& context, const std::string& songId) {
 std::optional<std::string> UIFinishScreen::NextSong(const ContentPack& content, DataSave& dataSave,
                                                     const std::string& songId) {
     if (TrackSave::IsUserTrack(songId)) return std::nullopt;
-    const int32_t index = content.GetIndex(songId);
+    const int32_t index = IndexOf(content, songId);
     // A song outside the catalogue has no place to go on from.
     if (index < 0) return std::nullopt;
     if (dataSave.GetContentTrackSave(songId).StarsCount == 0) return std::nullopt;
     for (std::size_t i = static_cast<std::size_t>(index) + 1; i < content.TrackPack.size(); ++i) {
         const TrackData& song = content.TrackPack[i];
-        const ContentTrackSave* record = dataSave.ContentTracks ? dataSave.ContentTracks->Find(song.SongId) : nullptr;
+        const ContentTrackSave* record =
+            dataSave.ContentTracks ? dataSave.ContentTracks->Find(song.SongId) : nullptr;
         const bool opened = record != nullptr && record->IsOpened;
         if (opened || !song.Price || song.Price->PriceType == Price::Type::SCORE) return song.SongId;
     }
@@ -103,9 +111,10 @@ std::optional<std::string> UIFinishScreen::NextSong(const ContentPack& content, 
 std::vector<const TrackData*> UIFinishScreen::Offers(const ContentPack& content, const DataSave& dataSave,
                                                      const std::string& songId) {
     std::vector<const TrackData*> out;
-    const int32_t index = content.GetIndex(songId);
+    const int32_t index = IndexOf(content, songId);
     if (index < 0 || TrackSave::IsUserTrack(songId)) return out;
-    for (std::size_t i = static_cast<std::size_t>(index) + 1; i < content.TrackPack.size() && out.size() < 2; ++i)
+    for (std::size_t i = static_cast<std::size_t>(index) + 1; i < content.TrackPack.size() && out.size() < 2;
+         ++i)
         if (IsOffered(content.TrackPack[i], dataSave, content)) out.push_back(&content.TrackPack[i]);
     return out;
 }
@@ -135,12 +144,15 @@ void UIFinishScreen::OnEnable() {
         if (rows[i]) rows[i]->Root().SetActive(false);
         offered[i].clear();
     }
-    if (TextScore != nullptr) TextScore->SetText(std::to_string(dataGameSession ? dataGameSession->Score : 0));
-    const std::string titleAndArtist = Common::Tools::GetSongAuthorString(Session::Instance().LastKnownTrackName);
+    if (TextScore != nullptr)
+        TextScore->SetText(std::to_string(dataGameSession ? dataGameSession->Score : 0));
+    const std::string titleAndArtist =
+        Common::Tools::GetSongAuthorString(Session::Instance().LastKnownTrackName);
     const std::size_t lineBreak = titleAndArtist.find('\n');
     if (TextTrackName != nullptr) TextTrackName->SetText(titleAndArtist.substr(0, lineBreak));
     if (TextArtist != nullptr)
-        TextArtist->SetText(lineBreak == std::string::npos ? std::string() : titleAndArtist.substr(lineBreak + 1));
+        TextArtist->SetText(lineBreak == std::string::npos ? std::string()
+                                                           : titleAndArtist.substr(lineBreak + 1));
     nextSongId.reset();
     if (!Session::Instance().IsUserTrack()) IsNextAvailable(nextSongId);
     if (ButtonNext != nullptr) ButtonNext->SetActive(nextSongId.has_value());
@@ -194,34 +206,35 @@ void UIFinishScreen::HandleSignal(const SignalOnTrackClicked& signal) {
 
 void UIFinishScreen::HandleSignal(const SignalShowRewardedVideo& signal) {
     if (signal.RewardType != RewardType::TRACK) return;
+    Engine::Context& context = GetContext();
     const std::weak_ptr<bool> watch = alive.Watch();
+    const std::shared_ptr<GameSettings> gameSettings = settings;
+    const std::string songId = signal.SongId;
     if (AdsUnavailableHere()) {
-        OpenPlayTrack(signal.SongId, watch);
+        OpenPlayTrack(context, gameSettings, songId, watch);
         return;
     }
-    Engine::Context& context = GetContext();
     if (!Advertising::IsRewardedVideoLoaded()) {
         RewardedVideoNotLoaded(context, UnlockPlacement);
         return;
     }
-    const std::string songId = signal.SongId;
     Advertising::ShowRewardVideo(
-        context, [this, songId, watch] { OpenPlayTrack(songId, watch); },
+        context,
+        [&context, gameSettings, songId, watch] { OpenPlayTrack(context, gameSettings, songId, watch); },
         [&context] { RewardedVideoNotLoaded(context, UnlockPlacement); });
 }
 
-void UIFinishScreen::OpenPlayTrack(const std::string& songId, const std::weak_ptr<bool>& watch) {
+void UIFinishScreen::OpenPlayTrack(Engine::Context& context,
+                                   const std::shared_ptr<GameSettings>& gameSettings,
+                                   const std::string& songId, const std::weak_ptr<bool>& watch) {
     // Saved first: the unlock stands whether or not the screen is still there to go on.
-    auto gameSettings = Common::InstanceBox::Get<GameSettings>();
-    if (!gameSettings) gameSettings = settings;
     if (gameSettings) {
         if (const std::shared_ptr<DataSave> save = LoadSave(*gameSettings)) {
             save->GetContentTrackSave(songId).IsOpened = true;
             StoreSave(*gameSettings, save);
         }
     }
-    if (AliveToken::IsAlive(watch))
-        GetContext().Signals().Send(SignalOnTrackClicked(songId));
+    if (AliveToken::IsAlive(watch)) context.Signals().Send(SignalOnTrackClicked(songId));
     AnalyticsHelper::EventRewardedVideoPlacement(UnlockPlacement, true);
 }
 

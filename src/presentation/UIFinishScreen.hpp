@@ -92,7 +92,10 @@ protected:
     void OnEnable() override;
 
 private:
-    void OpenPlayTrack(const std::string& songId, const std::weak_ptr<bool>& watch);
+    // Saves the song opened, then, while the screen exists, opens it. Touches no member: it may run
+    // after the screen is gone.
+    static void OpenPlayTrack(Engine::Context& context, const std::shared_ptr<GameSettings>& gameSettings,
+                              const std::string& songId, const std::weak_ptr<bool>& watch);
     void ShowOffers();
     ITrackOfferRow* Row(std::size_t i);
 

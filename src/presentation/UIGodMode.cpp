@@ -11,8 +11,10 @@ void UIGodMode::OnClick() {
 
 void UIGodMode::Update() {
     if (controller == nullptr || Button == nullptr) return;
-    if (Button->ActiveSelf() != controller->ButtonGodModeVisible) Button->SetActive(controller->ButtonGodModeVisible);
-    if (Label != nullptr && Label->GetText() != controller->ButtonTextGodMode) Label->SetText(controller->ButtonTextGodMode);
+    if (Button->ActiveSelf() != controller->ButtonGodModeVisible)
+        Button->SetActive(controller->ButtonGodModeVisible);
+    if (Label != nullptr && Label->GetText() != controller->ButtonTextGodMode)
+        Label->SetText(controller->ButtonTextGodMode);
 }
 
 }  // namespace Lumenrun
