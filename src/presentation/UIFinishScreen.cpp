@@ -153,6 +153,8 @@ void UIFinishScreen::OnEnable() {
     if (TextArtist != nullptr)
         TextArtist->SetText(lineBreak == std::string::npos ? std::string()
                                                            : titleAndArtist.substr(lineBreak + 1));
+    Engine::Log::Info("Finish screen: score " + std::to_string(dataGameSession ? dataGameSession->Score : 0) +
+                      ", orbs " + std::to_string(dataGameSession ? dataGameSession->CollectedOrbsCount : 0));
     nextSongId.reset();
     if (!Session::Instance().IsUserTrack()) IsNextAvailable(nextSongId);
     if (ButtonNext != nullptr) ButtonNext->SetActive(nextSongId.has_value());

@@ -6,7 +6,7 @@
 // registry):
 // - stars: star k shown when the run's fraction of the song reaches k / 3 (a finished level has 1);
 // - `PanelDoubleOrbs` shown when the run collected orbs; `TextOrbs` "+" and the run's orbs;
-// - both offer rows hidden; `TextScore` the run's score;
+// - both offer rows hidden; `TextScore` the run's score; the log "Finish screen: score S, orbs O";
 // - after an own track nothing more; else the next song (`IsNextAvailable`; `ButtonNext` shown
 //   only when there is one) and the offers: the later songs of the catalogue in order that are
 //   opened in the save, priced in ORBS within the saved orbs, priced in SCORE at 0 or after a
