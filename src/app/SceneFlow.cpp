@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ArtSheet.hpp"
 #include "app/DemoLane.hpp"
 #include "app/PlayScene.hpp"
 #include "app/Widgets.hpp"
@@ -287,6 +288,7 @@ void RegisterScenes(Engine::Context& context, const SceneSetup& setup) {
         ctx.CreateGameObject("DemoLaneScene");
         Lumenrun::BuildDemoLane(ctx);
     });
+    registerOnce(ArtSheetSceneName, BuildArtSheet);
 }
 
 }  // namespace Glowdash::App
