@@ -93,6 +93,7 @@ struct Builder {
         RectTransform& rect = Widget(ctx, name, parent, anchor, position, size);
         auto& image = rect.gameObject().AddComponent<Image>();
         image.sprite = art("button");
+        image.Type = Engine::UI::ImageType::Sliced;
         image.color = face;
         auto& button = rect.gameObject().AddComponent<Engine::UI::Button>();
         button.TargetGraphic = &image;
@@ -116,6 +117,7 @@ struct Builder {
         RectTransform& rect = Widget(ctx, name, parent, anchor, position, size);
         auto& frame = rect.gameObject().AddComponent<Image>();
         frame.sprite = art("panel");
+        frame.Type = Engine::UI::ImageType::Sliced;
         frame.color = kPanel;
         frame.RaycastTarget = false;
         return rect;
@@ -140,6 +142,8 @@ Lumenrun::UIScorePanel& BuildScore(Builder& b, Transform& root, Lumenrun::UICont
     orbs.gameObject().AddComponent<Image>();
     auto* back = orbs.gameObject().GetComponent<Image>();
     back->sprite = b.art("panel");
+    back->Type = Engine::UI::ImageType::Sliced;
+    back->SliceScale = 0.5f;
     back->color = Faded(kPanel, 0.6f);
     back->RaycastTarget = false;
     b.Picture("OrbIcon", orbs.transform(), {0, 0.5f}, {36, 0}, {40, 40}, {1, 1, 1, 1}, "orb");
@@ -157,6 +161,7 @@ void BuildProgress(Builder& b, Transform& root, Lumenrun::UIController& ui) {
     auto& bar = Widget(b.ctx, "ProgressBar", panel.transform(), {0.5f, 0.5f}, {0, 0}, {520, 14});
     auto& track = bar.gameObject().AddComponent<Image>();
     track.sprite = b.art("progress_track");
+    track.Type = Engine::UI::ImageType::Sliced;
     track.color = {1, 1, 1, 0.25f};
     track.RaycastTarget = false;
     auto& indicator = bar.gameObject().AddComponent<Lumenrun::ProgressBarIndicator>();
@@ -189,12 +194,14 @@ void BuildProgressUI3(Builder& b, Transform& root, Lumenrun::UIController& ui) {
     auto& bar = Widget(b.ctx, "Bar", panel.transform(), {0.5f, 0.5f}, {0, -18}, {775, 12});
     auto& track = bar.gameObject().AddComponent<Image>();
     track.sprite = b.art("progress_track");
+    track.Type = Engine::UI::ImageType::Sliced;
     track.color = {1, 1, 1, 0.2f};
     track.RaycastTarget = false;
     auto& fill = Widget(b.ctx, "Fill", bar.transform(), {0, 0.5f}, {0, 0}, {0, 12});
     fill.Pivot = {0, 0.5f};
     auto& fillImage = fill.gameObject().AddComponent<Image>();
     fillImage.sprite = b.art("progress_fill");
+    fillImage.Type = Engine::UI::ImageType::Sliced;
     fillImage.color = b.accent;
     fillImage.RaycastTarget = false;
     progress.FillRect = &fill;
@@ -240,43 +247,57 @@ Lumenrun::UIFinishScreen& BuildFinish(Builder& b, Transform& root, Lumenrun::UIC
     Transform& p = rect.transform();
     auto& finish = rect.gameObject().AddComponent<Lumenrun::UIFinishScreen>();
     // Left column: the run.
-    finish.TextTrackName = &b.Caption("TrackName", p, {0.5f, 1}, {-250, -55}, {480, 50}, "", 36, true);
-    finish.TextArtist = &b.Caption("Artist", p, {0.5f, 1}, {-250, -95}, {480, 34}, "", 24, false, kWhiteSoft);
+    finish.TextTrackName = &b.Caption("TrackName", p, {0.5f, 1}, {-250, -60}, {480, 50}, "", 38, true);
+    finish.TextArtist =
+        &b.Caption("Artist", p, {0.5f, 1}, {-250, -100}, {480, 32}, "", 24, false, kWhiteSoft);
     for (int i = 0; i < 3; ++i) {
-        const float x = -250.0f + static_cast<float>(i - 1) * 110.0f;
-        const float y = i == 1 ? 175.0f : 160.0f;
-        b.Picture("StarSlot", p, {0.5f, 0.5f}, {x, y}, {96, 96}, {1, 1, 1, 0.3f}, "star_empty");
+        const float x = -250.0f + static_cast<float>(i - 1) * 100.0f;
+        const float y = i == 1 ? 150.0f : 138.0f;
+        b.Picture("StarSlot", p, {0.5f, 0.5f}, {x, y}, {84, 84}, {1, 1, 1, 0.35f}, "star_empty");
         finish.Stars[static_cast<std::size_t>(i)] =
-            &b.Picture("Star", p, {0.5f, 0.5f}, {x, y}, {96, 96}, kGold, "star").gameObject();
+            &b.Picture("Star", p, {0.5f, 0.5f}, {x, y}, {84, 84}, kGold, "star").gameObject();
     }
-    b.Caption("ScoreHeading", p, {0.5f, 0.5f}, {-250, 85}, {400, 34}, "SCORE", 26, false, kWhiteSoft);
-    finish.TextScore = &b.Caption("TextScore", p, {0.5f, 0.5f}, {-250, 30}, {480, 90}, "0", 80, true);
-    b.Picture("OrbIcon", p, {0.5f, 0.5f}, {-400, -60}, {50, 50}, {1, 1, 1, 1}, "orb");
-    finish.TextOrbs = &b.Caption("TextOrbs", p, {0.5f, 0.5f}, {-320, -60}, {130, 60}, "+0", 44, true, kCyan);
+    b.Caption("ScoreHeading", p, {0.5f, 0.5f}, {-250, 72}, {400, 30}, "SCORE", 24, false, kWhiteSoft);
+    finish.TextScore = &b.Caption("TextScore", p, {0.5f, 0.5f}, {-250, 22}, {480, 80}, "0", 76, true);
+    b.Picture("OrbIcon", p, {0.5f, 0.5f}, {-430, -68}, {44, 44}, {1, 1, 1, 1}, "orb");
+    finish.TextOrbs = &b.Caption("TextOrbs", p, {0.5f, 0.5f}, {-330, -68}, {140, 60}, "+0", 42, true, kCyan);
     finish.TextOrbs->Alignment = Engine::UI::TextAnchor::MiddleLeft;
-    auto& doubleRect = Widget(b.ctx, "PanelDoubleOrbs", p, {0.5f, 0.5f}, {-150, -60}, {210, 64});
+    auto& doubleRect = Widget(b.ctx, "PanelDoubleOrbs", p, {0.5f, 0.5f}, {-145, -68}, {200, 64});
     b.Press(
-        "ButtonDoubleOrbs", doubleRect.transform(), {0.5f, 0.5f}, {0, 0}, {210, 64}, "x2", "video", kMagenta,
+        "ButtonDoubleOrbs", doubleRect.transform(), {0.5f, 0.5f}, {0, 0}, {200, 64}, "x2", "video", kMagenta,
         [&finish] { finish.OnClickDoubleOrbs(); }, 32);
     finish.PanelDoubleOrbs = &doubleRect.gameObject();
-    // Bottom of the left column: play again, menu, share.
-    b.Press("ButtonRestart", p, {0.5f, 0.5f}, {-390, -200}, {140, 72}, "", "restart", Faded(kPanel, 1),
-            [&ui] { ui.OnClickRestart(); });
-    b.Press("ButtonMenu", p, {0.5f, 0.5f}, {-250, -200}, {140, 72}, "", "menu", Faded(kPanel, 1),
-            [&ui] { ui.OnClickMenu(); });
-    b.Press("ButtonShare", p, {0.5f, 0.5f}, {-110, -200}, {140, 72}, "", "share", Faded(kPanel, 1),
-            [&ui] { ui.OnClickShare(); });
-    b.Caption("Hints", p, {0.5f, 0.5f}, {-250, -258}, {480, 30}, "again        menu        share", 20, false,
-              Faded(kWhiteSoft, 0.5f));
+    // Bottom of the left column: play again, menu, share, each with its word under it.
+    const Color secondary = Faded(b.accent, 0.35f);
+    struct Action {
+        const char* name;
+        const char* icon;
+        const char* word;
+        std::function<void()> onClick;
+    };
+    const Action actions[] = {
+        {"ButtonRestart", "restart", "AGAIN", [&ui] { ui.OnClickRestart(); }},
+        {"ButtonMenu", "menu", "MENU", [&ui] { ui.OnClickMenu(); }},
+        {"ButtonShare", "share", "SHARE", [&ui] { ui.OnClickShare(); }},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const float x = -250.0f + static_cast<float>(i - 1) * 140.0f;
+        const Action& a = actions[i];
+        b.Press(a.name, p, {0.5f, 0.5f}, {x, -180}, {110, 72}, "", a.icon, secondary, a.onClick);
+        b.Caption("Word", p, {0.5f, 0.5f}, {x, -238}, {130, 30}, a.word, 20, true, Faded(kWhiteSoft, 0.6f));
+    }
     // Right column: what to play next.
     b.Picture("Divider", p, {0.5f, 0.5f}, {0, 0}, {2, 540}, {1, 1, 1, 0.12f});
     auto& next = b.Press(
         "ButtonNext", p, {0.5f, 1}, {250, -90}, {440, 90}, "NEXT SONG", "next", b.accent,
         [&finish] { finish.OnClickNext(); }, 32);
     finish.ButtonNext = &next.gameObject();
-    b.Caption("OffersHeading", p, {0.5f, 1}, {250, -180}, {440, 34}, "MORE SONGS", 24, false, kWhiteSoft);
-    auto& first = Widget(b.ctx, "TrackOfferFirst", p, {0.5f, 1}, {250, -260}, {440, 110});
-    auto& second = Widget(b.ctx, "TrackOfferSecond", p, {0.5f, 1}, {250, -385}, {440, 110});
+    auto& offers = Widget(b.ctx, "Offers", p, {0.5f, 1}, {250, -330}, {460, 300});
+    b.Caption("OffersHeading", offers.transform(), {0.5f, 1}, {0, -20}, {440, 34}, "MORE SONGS", 24, false,
+              kWhiteSoft);
+    auto& first = Widget(b.ctx, "TrackOfferFirst", offers.transform(), {0.5f, 1}, {0, -100}, {460, 79});
+    auto& second = Widget(b.ctx, "TrackOfferSecond", offers.transform(), {0.5f, 1}, {0, -195}, {460, 79});
+    finish.OffersPanel = &offers.gameObject();
     finish.TrackOfferFirstSlot = &first.transform();
     finish.TrackOfferSecondSlot = &second.transform();
     rect.gameObject().SetActive(false);
@@ -333,6 +354,8 @@ void BuildToast(Builder& b, Transform& root) {
     rect.Pivot = {1, 0.5f};
     auto& back = rect.gameObject().AddComponent<Image>();
     back.sprite = b.art("panel");
+    back.Type = Engine::UI::ImageType::Sliced;
+    back.SliceScale = 0.6f;
     back.color = {0.08f, 0.03f, 0.2f, 0.92f};
     back.RaycastTarget = false;
     auto& toast = rect.gameObject().AddComponent<Lumenrun::UIToast>();

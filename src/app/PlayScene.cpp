@@ -28,6 +28,7 @@
 #include "gameplay/Pool.hpp"
 #include "gameplay/SoundEngine.hpp"
 #include "gameplay/SoundEnginePort.hpp"
+#include "menus/TrackOfferRows.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/render/Camera.hpp"
@@ -187,6 +188,10 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
         controller.GetFieldOfView = [&camera] { return camera.GetFieldOfView(); };
         controller.SetFieldOfView = [&camera](float fov) { camera.SetFieldOfView(fov); };
         Lumenrun::InputController& input = CreateInputSurface(ctx);
+        // The finish screen offers songs in the menu's rows.
+        if (ctx.Services().Find<Lumenrun::ITrackOfferRows>() == nullptr)
+            ctx.Services().Add<Lumenrun::ITrackOfferRows>(
+                std::make_shared<Lumenrun::MenuTrackOfferRows>(ctx));
         // The bot's runs show the HUD too: a headless screenshot shows what the window would.
         const PlayHud hud = CreatePlayHud(ctx, controller);
         if (bot != nullptr) {

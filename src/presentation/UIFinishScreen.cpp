@@ -144,6 +144,7 @@ void UIFinishScreen::OnEnable() {
         if (rows[i]) rows[i]->Root().SetActive(false);
         offered[i].clear();
     }
+    if (OffersPanel != nullptr) OffersPanel->SetActive(false);
     if (TextScore != nullptr)
         TextScore->SetText(std::to_string(dataGameSession ? dataGameSession->Score : 0));
     const std::string titleAndArtist =
@@ -193,6 +194,7 @@ void UIFinishScreen::ShowOffers() {
         if (ITrackOfferRow* row = Row(i)) {
             row->UpdateState(*songs[i], save->GetContentTrackSave(songs[i]->SongId));
             row->Root().SetActive(true);
+            if (OffersPanel != nullptr) OffersPanel->SetActive(true);
         }
     }
 }

@@ -65,6 +65,8 @@ public:
     // Where the two offer rows go (their parents; rows are made on first use).
     Engine::Transform* TrackOfferFirstSlot = nullptr;
     Engine::Transform* TrackOfferSecondSlot = nullptr;
+    // Holds the offers; shown only while a row shows a song (may be absent).
+    Engine::GameObject* OffersPanel = nullptr;
 
     void SetProgress();
     void SetOrbs(int32_t orbs);
