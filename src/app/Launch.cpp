@@ -179,6 +179,16 @@ const std::vector<OptionRow>& OptionTable() {
              if (n < -1) throw std::invalid_argument("--loops needs -1 (endless) or more");
              o.loops = n;
          }},
+        {"--window-size", "WxH", "the window's size in pixels (headless: the drawn screen's; default 1280x720)",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) {
+             const std::size_t x = v.find('x');
+             if (x == std::string::npos) throw std::invalid_argument(flag + " needs WIDTHxHEIGHT, got '" + v + "'");
+             const auto w = ParseInteger<int32_t>(flag, v.substr(0, x));
+             const auto h = ParseInteger<int32_t>(flag, v.substr(x + 1));
+             if (w < 64 || h < 64 || w > 8192 || h > 8192)
+                 throw std::invalid_argument(flag + " needs a size from 64x64 to 8192x8192");
+             o.windowSize = std::pair<int32_t, int32_t>(w, h);
+         }},
         {"--no-ads", nullptr, "make ads unavailable (for development)",
          [](LaunchOptions& o, const std::string&, const std::string&) { o.noAds = true; }},
         {"--dev", nullptr, "developer tools: F1 or ` opens the console, F3 shows the frame rate",
@@ -272,6 +282,7 @@ int Run(const LaunchOptions& options) {
     try {
         // Every random draw of the game comes from the context's generator, seeded by --seed.
         Engine::Context context(engine);
+        if (options.windowSize) context.GetScreen().SetSize(options.windowSize->first, options.windowSize->second);
         // The save store of this run, over the context's data folder.
         Lumenrun::DataSaver::Install(context.DataFolder());
         // The outside services' stand-ins: after the context, destroyed before it.
@@ -341,7 +352,12 @@ int Run(const LaunchOptions& options) {
 
         if (!options.headless) {
             try {
-                window = std::make_unique<Engine::GameWindow>(context);
+                Engine::WindowOptions windowOptions;
+                if (options.windowSize) {
+                    windowOptions.width = options.windowSize->first;
+                    windowOptions.height = options.windowSize->second;
+                }
+                window = std::make_unique<Engine::GameWindow>(context, windowOptions);
             } catch (const std::exception& e) {
                 std::cerr << "glowdash: " << e.what() << " (--headless runs without a display)\n";
                 return 1;

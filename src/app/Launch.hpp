@@ -39,6 +39,7 @@
 //   second chance through its screen: it cancels, or with `--autoplay-continue` watches the
 //   stand-in video and continues; with `--script` it leaves the answer to the script.
 //   `--miss-at F` makes it miss the first tile past fraction F of the level (tests).
+// - `--window-size WxH` sizes the window (headless: the screen drawn for screenshots).
 // - `--help` (or `-h`) prints `Help()`, one line per option, and exits 0.
 // Bad arguments print one line on stderr and exit 2.
 #pragma once
@@ -46,6 +47,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AutoplayBot.hpp"
@@ -71,6 +73,8 @@ struct LaunchOptions {
     std::optional<float> accuracy;
     std::optional<Skill> skill;
     bool autoplayContinue = false;
+    // The window's size (headless: the drawn screen's).
+    std::optional<std::pair<int32_t, int32_t>> windowSize;
     std::optional<float> missAt;
     std::optional<int32_t> loops;
     bool noAds = false;
