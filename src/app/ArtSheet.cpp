@@ -61,7 +61,9 @@ const std::vector<const char*>& ArtIconNames() {
 
 void BuildArtSheet(Engine::Context& ctx) {
     auto& root = ctx.CreateGameObject("ArtSheet");
-    root.AddComponent<Engine::UI::Canvas>().ReferenceResolution = {1280, 720};
+    auto& canvas = root.AddComponent<Engine::UI::Canvas>();
+    canvas.ReferenceResolution = {1280, 720};
+    canvas.MatchWidthOrHeight = 0;  // the whole sheet's width on any screen
     root.AddComponent<Engine::UI::RectTransform>();
     Engine::Transform& sheet = root.transform();
     auto& background = ctx.CreateGameObject("Background", &sheet);
@@ -79,8 +81,11 @@ void BuildArtSheet(Engine::Context& ctx) {
     // Backgrounds, nine-sliced at list and dialog sizes.
     auto& bar = Picture(ctx, sheet, "art/status_bar.svg", {20, -226}, {600, 70}, ImageType::Sliced);
     (void)bar;
-    Caption(ctx, sheet, {60, -240}, {200, 40}, "3/12      250", 24, true);
-    Picture(ctx, sheet, "art/orb.svg", {190, -240}, {40, 40});
+    Caption(ctx, sheet, {76, -240}, {80, 40}, "3/12", 24, true);
+    Caption(ctx, sheet, {226, -240}, {70, 40}, "250", 24, true);
+    Caption(ctx, sheet, {370, -240}, {70, 40}, "+25", 24, true);
+    Picture(ctx, sheet, "art/video.svg", {330, -240}, {40, 40});
+    Picture(ctx, sheet, "art/orb.svg", {180, -240}, {40, 40});
     Picture(ctx, sheet, "art/skins.svg", {30, -240}, {40, 40});
     Picture(ctx, sheet, "art/row.svg", {20, -306}, {600, 96}, ImageType::Sliced);
     Picture(ctx, sheet, "art/dish.svg", {34, -316}, {76, 76});

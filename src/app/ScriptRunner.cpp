@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
 #include "platform/engine/Context.hpp"
+#include "platform/engine/FileDroppedSignal.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/input/EventSystem.hpp"
 #include "platform/input/Keys.hpp"
@@ -35,6 +37,7 @@ const std::map<std::string, Arity, std::less<>>& Commands() {
         {"click", {1, 1}},      {"tap", {2, 2}},   {"drag", {4, 5}},         {"wait", {1, 1}},
         {"frames", {1, 1}},     {"until", {1, 2}}, {"expect", {2, 2, true}}, {"scene", {1, 1}},
         {"screenshot", {1, 1}}, {"state", {0, 0}}, {"key", {1, 1}},          {"type", {1, 1, true}},
+        {"drop", {1, 1, true}},
     };
     return commands;
 }
@@ -205,6 +208,11 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
     if (name == "type") {
         events_->Inject(Engine::InputEvent::Text(c.args[0]));
         events_->Dispatch();
+        return true;
+    }
+    if (name == "drop") {
+        // As the window reports a drop: one full path.
+        GetContext().Signals().Send(Engine::FileDroppedSignal{std::filesystem::absolute(c.args[0]).string()});
         return true;
     }
     if (name == "tap") {

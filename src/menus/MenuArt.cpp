@@ -1,8 +1,15 @@
 #include "menus/MenuArt.hpp"
 
+#include <exception>
+
+#include "core/CatalogueAssets.hpp"
+#include "core/CatalogueLoading.hpp"
+#include "core/GameSettings.hpp"
+#include "core/InstanceBox.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/ui/Graphic.hpp"
+#include "presentation/CoverArt.hpp"
 
 namespace Lumenrun {
 
@@ -16,6 +23,29 @@ MenuArt& MenuArt::Of(Engine::Context& context) {
     auto& holder = context.Services().GetOrCreate<MenuArtHolder>();
     if (!holder.art) holder.art = std::make_unique<MenuArt>(context);
     return *holder.art;
+}
+
+MenuArt::MenuArt(Engine::Context& context) : context_(&context) {}
+MenuArt::~MenuArt() = default;
+
+std::shared_ptr<Engine::UI::Sprite> MenuArt::Cover(const TrackData& track) {
+    if (!coversLoaded_) {
+        coversLoaded_ = true;
+        try {
+            Engine::Resources& assets = context_->Assets();
+            covers_ = SettingsAssets::LoadContentCavers(
+                [&assets](const std::string& path) { return assets.LoadText(path); });
+            const auto settings = Common::InstanceBox::Get<GameSettings>();
+            if (covers_ && settings) {
+                covers_->Initialize(settings->GetContent(true, CatalogueSource::For(*context_)));
+                if (!Common::InstanceBox::Get<ContentCavers>()) Common::InstanceBox::Add(covers_);
+                coverStore_ = std::make_unique<CoverArt::CoverStore>(assets, *covers_);
+            }
+        } catch (const std::exception& e) {
+            Engine::Log::Warning(std::string("the song covers are not available: ") + e.what());
+        }
+    }
+    return coverStore_ ? coverStore_->For(track) : nullptr;
 }
 
 std::shared_ptr<Engine::UI::Sprite> MenuArt::Sprite(const std::string& name) {

@@ -19,6 +19,12 @@ class Sprite;
 
 namespace Lumenrun {
 
+struct TrackData;
+class ContentCavers;
+namespace CoverArt {
+class CoverStore;
+}
+
 struct MenuPalette {
     static constexpr Engine::Color Background{0.03f, 0.02f, 0.08f, 1.0f};
     static constexpr Engine::Color Panel{0.10f, 0.08f, 0.22f, 0.92f};
@@ -29,6 +35,7 @@ struct MenuPalette {
     static constexpr Engine::Color Violet{0.60f, 0.40f, 1.00f, 1.0f};
     static constexpr Engine::Color Text{0.92f, 0.95f, 1.00f, 1.0f};
     static constexpr Engine::Color TextDim{0.70f, 0.74f, 0.90f, 0.75f};
+    static constexpr Engine::Color White{1, 1, 1, 1};
     static constexpr Engine::Color Dim{0.0f, 0.0f, 0.0f, 0.55f};
 };
 
@@ -37,12 +44,17 @@ public:
     // The shared art of `context` (made on first use).
     static MenuArt& Of(Engine::Context& context);
 
-    explicit MenuArt(Engine::Context& context) : context_(&context) {}
+    explicit MenuArt(Engine::Context& context);
+    ~MenuArt();
 
     // "art/" + name + ".svg"; null when the file is missing or unreadable.
     std::shared_ptr<Engine::UI::Sprite> Sprite(const std::string& name);
     // A sprite resource by its full path (covers); null when missing.
     std::shared_ptr<Engine::UI::Sprite> SpriteAt(const std::string& path);
+
+    // The song's cover (the cover store of the `ContentCavers` asset over the registered settings'
+    // catalogue, read on first use); null when there is none.
+    std::shared_ptr<Engine::UI::Sprite> Cover(const TrackData& track);
 
     // Shared by every row's preview animation (the disco pulse), made by the first row.
     std::shared_ptr<Engine::UI::AnimatorController> Disco;
@@ -50,6 +62,9 @@ public:
 private:
     Engine::Context* context_;
     std::map<std::string, std::shared_ptr<Engine::UI::Sprite>> sprites_;
+    std::shared_ptr<ContentCavers> covers_;
+    std::unique_ptr<CoverArt::CoverStore> coverStore_;
+    bool coversLoaded_ = false;
 };
 
 }  // namespace Lumenrun

@@ -20,6 +20,7 @@
 #include "save/DataSaver.hpp"
 #include "services/Advertising.hpp"
 #include "services/AnalyticsHelper.hpp"
+#include "usertracks/FileBrowserListing.hpp"
 #include "usertracks/TrackTempo.hpp"
 
 namespace Lumenrun {
@@ -450,6 +451,14 @@ void MenuController::HandleSignal(const SignalOnBpmDetected& signal) {
             });
     }
     UpdateTrackList();
+}
+
+void MenuController::HandleSignal(const Engine::FileDroppedSignal& signal) {
+    if (!IsMusicFileName(signal.path)) {
+        Toast(NotMusicText + std::filesystem::path(signal.path).filename().string());
+        return;
+    }
+    ImportFile(signal.path);
 }
 
 void MenuController::HandleSignal(const SignalUpdateStatusBar&) {

@@ -33,6 +33,7 @@
 #include "core/GameSettings.hpp"
 #include "core/ReceiverComponent.hpp"
 #include "core/Signals.hpp"
+#include "platform/engine/FileDroppedSignal.hpp"
 #include "save/DataSave.hpp"
 
 namespace Engine {
@@ -50,12 +51,13 @@ class UITrackLoadScreen;
 class MenuController
     : public ReceiverComponentOf<SignalOnTrackPlay, SignalOnTrackPause, SignalOnTrackClicked,
                                  SignalShowRewardedVideo, SignalUserTrackSelectResponse, SignalOnBpmDetected,
-                                 SignalUpdateStatusBar, SignalOnTrackListEnabled> {
+                                 SignalUpdateStatusBar, SignalOnTrackListEnabled, Engine::FileDroppedSignal> {
 public:
     static constexpr const char* TrackNotDownloaded = "Track can't be downloaded...";
     static constexpr const char* VideoNotLoaded = "Video isn't loaded...";
     static constexpr const char* ImportingText = "Importing...";
     static constexpr const char* ImportErrorText = "Error importing";
+    static constexpr const char* NotMusicText = "Not a music file: ";
     static constexpr float ImportErrorSeconds = 2.5f;
     static constexpr float ScrollBackSeconds = 1.5f;
     static constexpr float ScrollBackSpacing = 50.0f;
@@ -99,6 +101,8 @@ public:
     void HandleSignal(const SignalOnBpmDetected& signal) override;
     void HandleSignal(const SignalUpdateStatusBar& signal) override;
     void HandleSignal(const SignalOnTrackListEnabled& signal) override;
+    // A music file dropped on the window is imported; other files are refused with a toast.
+    void HandleSignal(const Engine::FileDroppedSignal& signal) override;
 
 protected:
     void Awake() override;

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <exception>
 
-#include "core/ContentCavers.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
 #include "platform/engine/Context.hpp"
@@ -80,9 +79,7 @@ void MenuItem2Script::UpdateState(const TrackData& trackData, const TrackSave* t
     if (TrackSave::IsUserTrack(songId)) {
         if (ui2) {
             Show(BackUserTrack, true);
-            const auto covers = Common::InstanceBox::Get<ContentCavers>();
-            if (CoverImage != nullptr && CoverSprite)
-                CoverImage->sprite = CoverSprite(covers ? covers->CoverUserTrack : "");
+            if (CoverImage != nullptr && CoverFor) CoverImage->sprite = CoverFor(trackData);
         }
         if (ui1 && ButtonBackPlay != nullptr) ButtonBackPlay->sprite = SpriteButtonUserTrack;
         SetScoreAndStars(trackSave);
@@ -91,14 +88,7 @@ void MenuItem2Script::UpdateState(const TrackData& trackData, const TrackSave* t
     const bool mostPlayed = trackData.MostPlayed;
     if (ui2) {
         Show(BackMostPlayed, mostPlayed);
-        if (CoverImage != nullptr && CoverSprite) {
-            const auto covers = Common::InstanceBox::Get<ContentCavers>();
-            const std::string* path = nullptr;
-            if (covers)
-                if (auto it = covers->CoverSpritesMap.find(songId); it != covers->CoverSpritesMap.end())
-                    path = &it->second;
-            CoverImage->sprite = path != nullptr ? CoverSprite(*path) : nullptr;
-        }
+        if (CoverImage != nullptr && CoverFor) CoverImage->sprite = CoverFor(trackData);
     }
     const Price songPrice = trackData.Price.value_or(Price());
     const auto* content = static_cast<const ContentTrackSave*>(trackSave);

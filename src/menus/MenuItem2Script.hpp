@@ -66,8 +66,8 @@ public:
     std::shared_ptr<Engine::UI::Sprite> SpriteButtonUserTrack;
     std::shared_ptr<Engine::UI::Sprite> SpriteDishPlay;
     std::shared_ptr<Engine::UI::Sprite> SpriteDishEmpty;
-    // Covers by resource path come from here (the menu's art); null: no covers.
-    std::function<std::shared_ptr<Engine::UI::Sprite>(const std::string&)> CoverSprite;
+    // The song's cover (the menu's art); unset: no covers.
+    std::function<std::shared_ptr<Engine::UI::Sprite>(const TrackData&)> CoverFor;
 
     void UpdateState(const TrackData& trackData, const TrackSave* trackSave) override;
     void SetIsPlaying(std::string_view songId) override;

@@ -13,6 +13,7 @@
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/Widgets.hpp"
+#include "usertracks/FileBrowserListAdapter.hpp"
 
 namespace Lumenrun {
 
@@ -47,13 +48,17 @@ Engine::UI::Button& HeaderButton(Engine::Context& ctx, MenuArt& art, const char*
                                  std::function<void()> onClick) {
     auto& rect = Widget(ctx, name, parent, anchor, position, {width, 64});
     auto& image = rect.gameObject().AddComponent<Image>();
-    image.color = Alpha(accent, 0.2f);
+    image.color = P::White;
     image.sprite = art.Sprite("button");
+    if (image.sprite) {
+        image.Type = Engine::UI::ImageType::Sliced;
+        image.SliceScale = 0.5f;
+    }
     auto& button = rect.gameObject().AddComponent<Engine::UI::Button>();
     button.TargetGraphic = &image;
     button.onClick.AddListener(std::move(onClick));
     const bool labelled = text != nullptr && *text != '\0';
-    Picture(ctx, "Icon", rect, {labelled ? 0.0f : 0.5f, 0.5f}, {labelled ? 34.0f : 0.0f, 0}, {40, 40}, accent,
+    Picture(ctx, "Icon", rect, {labelled ? 0.0f : 0.5f, 0.5f}, {labelled ? 36.0f : 0.0f, 0}, {36, 36}, accent,
             art.Sprite(icon));
     if (labelled) {
         auto& label =
@@ -61,13 +66,6 @@ Engine::UI::Button& HeaderButton(Engine::Context& ctx, MenuArt& art, const char*
         label.color = P::Text;
     }
     return button;
-}
-
-// A soft glowing disc (the neon background's light).
-void Glow(Engine::Context& ctx, Engine::Transform& parent, Vector2 anchor, Vector2 position, float size,
-          Color color) {
-    auto& image = Picture(ctx, "Glow", parent, anchor, position, {size, size}, color);
-    image.sprite = Engine::UI::Sprite::Circle(96);
 }
 
 void BuildDiscoVisualizer(Engine::Context& ctx, Engine::Transform& parent, Vector2 anchor, Vector2 position) {
@@ -93,21 +91,24 @@ void BuildDiscoVisualizer(Engine::Context& ctx, Engine::Transform& parent, Vecto
         Engine::UI::Sprite::Circle(28);
 }
 
-MenuFileBrowser BuildClosingBrowser(Engine::Context& ctx, Engine::Transform& parent) {
-    auto& panel = Full(ctx, "FileBrowser", parent);
-    auto& back = panel.gameObject().AddComponent<Image>();
-    back.color = Alpha(P::Background, 0.96f);
-    Label(ctx, "Text", panel, {0.5f, 0.5f}, {0, 40}, {900, 60}, "Drop a music file on the window", 30, true)
-        .color = P::Text;
-    auto& close = Widget(ctx, "ButtonClose", panel, {0.5f, 0.5f}, {0, -60}, {240, 64});
-    auto& image = close.gameObject().AddComponent<Image>();
-    image.color = Alpha(P::Cyan, 0.3f);
-    auto& button = close.gameObject().AddComponent<Engine::UI::Button>();
-    button.TargetGraphic = &image;
-    button.onClick.AddListener([&ctx] { ctx.Signals().Send(SignalUserTrackSelectResponse{}); });
-    Label(ctx, "Text", close, {0.5f, 0.5f}, {0, 0}, {220, 56}, "Close", 26, true).color = P::Text;
-    panel.gameObject().SetActive(false);
-    return {&panel.gameObject(), {}};
+void Sliced(Image& image, float scale) {
+    if (image.sprite == nullptr) return;
+    image.Type = Engine::UI::ImageType::Sliced;
+    image.SliceScale = scale;
+}
+
+// The device file browser over the whole screen; closing it answers an empty choice.
+MenuFileBrowser BuildDeviceBrowser(Engine::Context& ctx, Engine::Transform& parent) {
+    auto& area = Full(ctx, "FileBrowserArea", parent);
+    FileBrowserListAdapter& browser = BuildFileBrowserPanel(ctx, area.transform(), "/");
+    browser.OnClose = [&ctx] { ctx.Signals().Send(SignalUserTrackSelectResponse{}); };
+    MenuFileBrowser out;
+    out.Panel = browser.Panel;
+    out.ListFolder = [&browser](const std::string& setting) {
+        browser.TopFolder = FileBrowserTopFolder(setting);
+        browser.Open();
+    };
+    return out;
 }
 
 }  // namespace
@@ -135,9 +136,6 @@ MenuController& BuildMenuScreen(Engine::Context& ctx, const MenuScreenOptions& o
 
     auto& background = Full(ctx, "Background", root);
     background.gameObject().AddComponent<Image>().color = P::Background;
-    Glow(ctx, background.transform(), {0, 0}, {80, 120}, 720, Alpha(P::Violet, 0.10f));
-    Glow(ctx, background.transform(), {1, 1}, {-60, -80}, 640, Alpha(accent, 0.08f));
-    Glow(ctx, background.transform(), {1, 0}, {-200, 60}, 420, Alpha(P::Pink, 0.06f));
 
     // The song list: rows for the visible items only, clipped to the list's rectangle.
     auto& list = ctx.CreateGameObject("TrackList", &root).AddComponent<RectTransform>();
@@ -177,7 +175,7 @@ MenuController& BuildMenuScreen(Engine::Context& ctx, const MenuScreenOptions& o
 
     // The file browser takes the list's place while the player picks a file.
     MenuFileBrowser browser =
-        options.BuildFileBrowser ? options.BuildFileBrowser(ctx, root) : BuildClosingBrowser(ctx, root);
+        options.BuildFileBrowser ? options.BuildFileBrowser(ctx, root) : BuildDeviceBrowser(ctx, root);
     controller.FileBrowser = browser.Panel;
     controller.ListFolder = browser.ListFolder;
     if (browser.Panel != nullptr) browser.Panel->SetActive(false);
@@ -190,7 +188,8 @@ MenuController& BuildMenuScreen(Engine::Context& ctx, const MenuScreenOptions& o
     dismiss.TargetGraphic = &dim;
     dismiss.onClick.AddListener([&controller] { controller.DismissImportError(); });
     auto& box =
-        Picture(ctx, "Panel", importing, {0.5f, 0.5f}, {0, 0}, {520, 140}, P::Panel, art.Sprite("panel"));
+        Picture(ctx, "Panel", importing, {0.5f, 0.5f}, {0, 0}, {520, 140}, P::White, art.Sprite("panel"));
+    Sliced(box, 0.5f);
     Label(ctx, "Text", box.transform(), {0.5f, 0.5f}, {0, 0}, {480, 80}, MenuController::ImportingText, 34,
           true)
         .color = P::Text;
@@ -206,14 +205,18 @@ MenuController& BuildMenuScreen(Engine::Context& ctx, const MenuScreenOptions& o
     name.color = P::Text;
     screen.TextTrackName = &name;
     Label(ctx, "Loading", loading, {0.5f, 0.5f}, {0, -20}, {600, 40}, "loading", 24).color = P::TextDim;
-    auto& bar = Widget(ctx, "ProgressLoading", loading, {0.5f, 0.5f}, {0, -70}, {1000, 14});
-    bar.gameObject().AddComponent<Image>().color = Alpha(P::Violet, 0.3f);
+    auto& bar = Widget(ctx, "ProgressLoading", loading, {0.5f, 0.5f}, {0, -70}, {1000, 24});
+    auto& track = bar.gameObject().AddComponent<Image>();
+    track.sprite = art.Sprite("progress_track");
+    Sliced(track, 0.8f);
     auto& progress = bar.gameObject().AddComponent<UIProgressBarH>();
     auto& fill = ctx.CreateGameObject("Bar", &bar.transform()).AddComponent<RectTransform>();
     fill.SetAnchors({0, 0}, {0, 1});
     fill.Pivot = {0, 0.5f};
     fill.SizeDelta = {0, 0};
-    fill.gameObject().AddComponent<Image>().color = accent;
+    auto& fillImage = fill.gameObject().AddComponent<Image>();
+    fillImage.sprite = art.Sprite("progress_fill");
+    Sliced(fillImage, 0.8f);
     progress.ProgressBar = &fill.gameObject();
     screen.ProgressLoading = &progress;
     bar.transform().SetLocalScale({0.7f, 1, 1});
@@ -224,6 +227,7 @@ MenuController& BuildMenuScreen(Engine::Context& ctx, const MenuScreenOptions& o
     auto& toast = toastObject.AddComponent<MenuToast>();
     auto& toastPanel = Picture(ctx, "Toast", root, {0.5f, 0}, {0, 60}, {860, 64}, Alpha(P::Panel, 0.96f),
                                art.Sprite("panel"));
+    Sliced(toastPanel, 0.4f);
     auto& toastText = Label(ctx, "Text", toastPanel.transform(), {0.5f, 0.5f}, {0, 0}, {840, 56}, "", 26);
     toastText.color = P::Gold;
     toast.Panel = &toastPanel.gameObject();

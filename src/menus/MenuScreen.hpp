@@ -34,7 +34,7 @@ struct MenuScreenOptions {
     std::string UIVersion = "1";
     // Development runs without ads: rewards at once.
     bool SkipVideos = false;
-    // Builds the file browser under the given parent; unset: a panel that only closes.
+    // Builds the file browser under the given parent; unset: the device file browser.
     std::function<MenuFileBrowser(Engine::Context&, Engine::Transform& parent)> BuildFileBrowser;
     // Opens the privacy policy's address; unset: the platform's URL opener.
     std::function<void(const std::string& url)> OpenUrl;

@@ -41,12 +41,20 @@ RectTransform& Stretched(Engine::Context& ctx, const char* name, Engine::Transfo
     return rect;
 }
 
+// Nine-sliced when the art has a sprite (the art's backgrounds are nine-slice pictures).
+void Slice(Image& image, float scale) {
+    if (image.sprite == nullptr) return;
+    image.Type = Engine::UI::ImageType::Sliced;
+    image.SliceScale = scale;
+}
+
 Image& StretchedImage(Engine::Context& ctx, const char* name, Engine::Transform& parent, Color color,
                       std::shared_ptr<Engine::UI::Sprite> sprite, float inset = 0) {
     auto& image = Stretched(ctx, name, parent, inset).gameObject().AddComponent<Image>();
     image.color = color;
     image.sprite = std::move(sprite);
     image.RaycastTarget = false;
+    Slice(image, 0.6f);
     return image;
 }
 
@@ -57,6 +65,7 @@ Engine::UI::Button& MakeButton(Engine::Context& ctx, const char* name, Engine::T
     auto& image = rect.gameObject().AddComponent<Image>();
     image.color = color;
     image.sprite = std::move(sprite);
+    Slice(image, 0.5f);
     auto& button = rect.gameObject().AddComponent<Engine::UI::Button>();
     button.TargetGraphic = &image;
     if (onClick) button.onClick.AddListener(std::move(onClick));
@@ -100,25 +109,25 @@ void BuildStatusBar(Engine::Context& ctx, MenuArt& art, MenuItemUniversal& row,
     auto& bar = object.AddComponent<MenuItemStatusBar>();
     row.ItemStatusBarAndroid = &bar;
     Engine::Transform& t = object.transform();
-    StretchedImage(ctx, "Panel", t, Alpha(P::Panel, 0.8f), art.Sprite("status_bar"), 10);
+    StretchedImage(ctx, "Panel", t, P::White, art.Sprite("status_bar"), 10);
 
-    auto& skins = MakeButton(ctx, "ButtonSkins", t, kLeft, {150, 0}, {240, 70}, Alpha(P::Violet, 0.25f),
+    auto& skins = MakeButton(ctx, "ButtonSkins", t, kLeft, {150, 0}, {240, 70}, P::White,
                              art.Sprite("button"), actions.SkinShop);
-    Picture(ctx, "Icon", skins.transform(), kLeft, {38, 0}, {46, 46}, P::Violet, art.Sprite("skins"));
+    Picture(ctx, "Icon", skins.transform(), kLeft, {38, 0}, {46, 46}, P::White, art.Sprite("skins"));
     bar.TextSkins = &RowText(ctx, "TextSkins", skins.transform(), kLeft, {135, 0}, {150, 60}, 32, P::Text,
                              TextAnchor::MiddleLeft, true);
 
     auto& orbs = Widget(ctx, "Orbs", t, kCentre, {0, 0}, {220, 70});
-    Picture(ctx, "Icon", orbs, kLeft, {30, 0}, {46, 46}, P::Gold, art.Sprite("orb"));
+    Picture(ctx, "Icon", orbs, kLeft, {30, 0}, {46, 46}, P::White, art.Sprite("orb"));
     bar.TextOrbs = &RowText(ctx, "TextOrbs", orbs.transform(), kLeft, {130, 0}, {160, 60}, 34, P::Gold,
                             TextAnchor::MiddleLeft, true);
 
-    auto& add = MakeButton(ctx, "ButtonAddOrbs", t, kRight, {-150, 0}, {240, 70}, Alpha(P::Cyan, 0.25f),
+    auto& add = MakeButton(ctx, "ButtonAddOrbs", t, kRight, {-150, 0}, {240, 70}, P::White,
                            art.Sprite("button"), actions.AddOrbs);
-    Picture(ctx, "Icon", add.transform(), kLeft, {38, 0}, {46, 46}, P::Cyan, art.Sprite("video"));
+    Picture(ctx, "Icon", add.transform(), kLeft, {38, 0}, {46, 46}, P::White, art.Sprite("video"));
     bar.TextAddOrbsCount = &RowText(ctx, "TextAddOrbsCount", add.transform(), kLeft, {125, 0}, {130, 60}, 32,
                                     P::Cyan, TextAnchor::MiddleLeft, true);
-    Picture(ctx, "Orb", add.transform(), kRight, {-30, 0}, {32, 32}, P::Gold, art.Sprite("orb"));
+    Picture(ctx, "Orb", add.transform(), kRight, {-34, 0}, {34, 34}, P::White, art.Sprite("orb"));
 }
 
 void BuildSmallLayouts(Engine::Context& ctx, MenuArt& art, MenuItemUniversal& row,
@@ -157,62 +166,65 @@ void BuildTrackRow(Engine::Context& ctx, MenuArt& art, MenuItemUniversal& row) {
     auto& item = object.AddComponent<MenuItem2Script>();
     row.TrackItem = &item;
     Engine::Transform& t = object.transform();
-    item.CoverSprite = [&art](const std::string& path) { return art.SpriteAt(path); };
+    item.CoverFor = [&art](const TrackData& track) { return art.Cover(track); };
 
-    StretchedImage(ctx, "Panel", t, P::Panel, art.Sprite("row"), 8);
+    StretchedImage(ctx, "Panel", t, P::White, art.Sprite("row"), 8);
     auto back = [&](const char* name, Color color, const char* sprite) {
         auto& image = StretchedImage(ctx, name, t, color, art.Sprite(sprite), 8);
         image.gameObject().SetActive(false);
         return &image.gameObject();
     };
-    item.BackStandart = back("BackStandart", Alpha(P::Violet, 0.18f), "row");
-    item.BackMostPlayed = back("BackMostPlayed", Alpha(P::Pink, 0.26f), "row");
-    item.BackAds = back("BackAds", Alpha(P::Cyan, 0.2f), "row");
-    item.BackUserTrack = back("BackUserTrack", Alpha(P::Gold, 0.2f), "row_own");
+    item.BackStandart = back("BackStandart", P::White, "row");
+    item.BackMostPlayed = back("BackMostPlayed", Color{1.0f, 0.55f, 0.85f, 1}, "row");
+    item.BackAds = back("BackAds", Color{0.55f, 1.0f, 0.9f, 1}, "row");
+    item.BackUserTrack = back("BackUserTrack", P::White, "row_own");
 
     // The preview: a pulsing ring behind the dish while the song plays.
-    auto& disco = Picture(ctx, "Disco", t, kLeft, {90, 0}, {132, 132}, Alpha(P::Pink, 0), art.Sprite("ring"));
+    auto& disco = Picture(ctx, "Disco", t, kLeft, {82, 0}, {116, 116}, Alpha(P::Pink, 0), art.Sprite("ring"));
     if (disco.sprite == nullptr) disco.sprite = Engine::UI::Sprite::Circle(132);
     item.PlaybackAnimation = &disco.gameObject().AddComponent<Engine::UI::Animator>();
     item.PlaybackAnimation->controller = DiscoController(art);
 
-    auto& eq = Widget(ctx, "PlayMusicAnimation", t, kLeft, {90, -62}, {90, 10});
+    auto& eq = Widget(ctx, "PlayMusicAnimation", t, kLeft, {82, -50}, {80, 6});
     eq.gameObject().AddComponent<Image>().color = Alpha(P::Pink, 0.8f);
     eq.gameObject().SetActive(false);
     item.PlayMusicAnimation = &eq.gameObject();
 
-    auto& cover = Picture(ctx, "CoverImage", t, kLeft, {90, 0}, {112, 112}, Color{1, 1, 1, 1});
+    auto& cover = Picture(ctx, "CoverImage", t, kLeft, {82, 0}, {94, 94}, Color{1, 1, 1, 1});
     item.CoverImage = &cover;
     cover.gameObject().SetActive(Session::Instance().IsUI2());
-    auto& overlay = Picture(ctx, "CoverOverlay", cover.transform(), kCentre, {0, 0}, {112, 112}, P::Dim);
+    auto& overlay = Picture(ctx, "CoverOverlay", cover.transform(), kCentre, {0, 0}, {94, 94}, P::Dim);
     overlay.gameObject().SetActive(false);
     item.CoverOverlay = &overlay.gameObject();
 
     const bool ui2 = Session::Instance().IsUI2();
-    auto& dish = MakeButton(ctx, "buttonPlayTrack", t, kLeft, {90, 0}, {112, 112},
-                            ui2 ? Color{1, 1, 1, 0.02f} : Alpha(P::Cyan, 0.22f), art.Sprite("button"),
+    // The dish: a ring (cyan, violet for own tracks) around the record; under UI 2 the cover.
+    auto& dish = MakeButton(ctx, "buttonPlayTrack", t, kLeft, {82, 0}, {100, 100},
+                            ui2 ? Color{1, 1, 1, 0} : Alpha(P::Cyan, 0.55f), art.Sprite("ring"),
                             [&item] { item.OnClickPlayMusic(); });
     item.ButtonBackPlay = dish.gameObject().GetComponent<Image>();
-    item.SpriteButtonStandart = art.Sprite("button");
-    item.SpriteButtonUserTrack = art.Sprite("row_own");
+    item.ButtonBackPlay->Type = Engine::UI::ImageType::Simple;
+    item.SpriteButtonStandart = art.Sprite("ring");
+    item.SpriteButtonUserTrack = art.Sprite("ring");
     auto dishSprite = art.Sprite("dish");
     if (dishSprite == nullptr) dishSprite = Engine::UI::Sprite::Circle(100);
     item.SpriteDishPlay = art.Sprite("play");
     item.SpriteDishEmpty = dishSprite;
-    auto& record = Picture(ctx, "imageRecord", dish.transform(), kCentre, {0, 0}, {96, 96},
-                           ui2 ? Color{0, 0, 0, 0} : Color{0.16f, 0.13f, 0.32f, 1},
-                           Session::Instance().IsUI1() ? dishSprite : nullptr);
-    auto& play = Picture(ctx, "Image play", record.transform(), kCentre, {4, 0}, {44, 44}, P::Cyan,
+    const bool ui1 = Session::Instance().IsUI1();
+    auto& record =
+        Picture(ctx, "imageRecord", dish.transform(), kCentre, {0, 0}, {86, 86},
+                ui1 ? P::White : Color{0.08f, 0.06f, 0.18f, ui2 ? 0.0f : 0.9f}, ui1 ? dishSprite : nullptr);
+    auto& play = Picture(ctx, "Image play", record.transform(), kCentre, {2, 0}, {34, 34}, P::White,
                          art.Sprite("play"));
-    auto& pause = Picture(ctx, "Image pause", record.transform(), kCentre, {0, 0}, {44, 44}, P::Pink,
+    auto& pause = Picture(ctx, "Image pause", record.transform(), kCentre, {0, 0}, {34, 34}, P::Pink,
                           art.Sprite("pause"));
     (void)play;
     pause.gameObject().SetActive(false);
 
     item.TextTitle =
-        &RowText(ctx, "TextTitle", t, kLeft, {395, 20}, {400, 50}, 34, P::Text, TextAnchor::MiddleLeft, true);
+        &RowText(ctx, "TextTitle", t, kLeft, {370, 18}, {400, 46}, 32, P::Text, TextAnchor::MiddleLeft, true);
     item.TextArtist =
-        &RowText(ctx, "TextArtist", t, kLeft, {395, -24}, {400, 36}, 24, P::TextDim, TextAnchor::MiddleLeft);
+        &RowText(ctx, "TextArtist", t, kLeft, {370, -22}, {400, 34}, 22, P::TextDim, TextAnchor::MiddleLeft);
 
     // Playable: stars, best score, play.
     auto& opened = Stretched(ctx, "CardOpened", t).gameObject();
@@ -220,18 +232,15 @@ void BuildTrackRow(Engine::Context& ctx, MenuArt& art, MenuItemUniversal& row) {
     auto& stars = Widget(ctx, "Stars", opened.transform(), kRight, {-250, 22}, {150, 44});
     for (int i = 0; i < 3; ++i) {
         const float x = -50.0f + 50.0f * static_cast<float>(i);
-        Picture(ctx, "StarEmpty", stars, kCentre, {x, 0}, {40, 40}, Alpha(P::TextDim, 0.35f),
-                art.Sprite("star_empty"));
-        auto& star = Picture(ctx, "Star", stars, kCentre, {x, 0}, {40, 40}, P::Gold, art.Sprite("star"));
+        Picture(ctx, "StarEmpty", stars, kCentre, {x, 0}, {42, 42}, P::White, art.Sprite("star_empty"));
+        auto& star = Picture(ctx, "Star", stars, kCentre, {x, 0}, {42, 42}, P::White, art.Sprite("star"));
         item.StarImages.push_back(&star.gameObject());
     }
     item.TextBestScore = &RowText(ctx, "TextBestScore", opened.transform(), kRight, {-250, -24}, {180, 36},
                                   24, P::TextDim, TextAnchor::MiddleCenter);
-    auto& playButton =
-        MakeButton(ctx, "ButtonPlay", opened.transform(), kRight, {-80, 0}, {104, 104}, Alpha(P::Cyan, 0.9f),
-                   art.Sprite("button"), [&item] { item.OnClickPlay(); });
-    Picture(ctx, "Icon", playButton.transform(), kCentre, {4, 0}, {50, 50}, P::Background,
-            art.Sprite("play"));
+    auto& playButton = MakeButton(ctx, "ButtonPlay", opened.transform(), kRight, {-82, 0}, {120, 80},
+                                  P::White, art.Sprite("button"), [&item] { item.OnClickPlay(); });
+    Picture(ctx, "Icon", playButton.transform(), kCentre, {3, 0}, {44, 44}, P::White, art.Sprite("play"));
 
     auto card = [&](const char* name) {
         auto& c = Stretched(ctx, name, t).gameObject();
@@ -241,23 +250,23 @@ void BuildTrackRow(Engine::Context& ctx, MenuArt& art, MenuItemUniversal& row) {
     item.CardLockedProgress = card("CardLockedProgress");
     auto& locked =
         MakeButton(ctx, "ButtonLocked", item.CardLockedProgress->transform(), kRight, {-170, 0}, {290, 96},
-                   Alpha(P::Violet, 0.22f), art.Sprite("lock_card"), [&item] { item.OnClickLockedItem(); });
-    Picture(ctx, "Icon", locked.transform(), kLeft, {44, 0}, {44, 44}, P::Violet, art.Sprite("lock"));
-    Label(ctx, "Text", locked.transform(), kLeft, {160, 0}, {200, 70}, "Pass the song\nbefore", 22).color =
+                   P::White, art.Sprite("lock_card"), [&item] { item.OnClickLockedItem(); });
+    Picture(ctx, "Icon", locked.transform(), kLeft, {44, 0}, {44, 44}, P::TextDim, art.Sprite("lock"));
+    Label(ctx, "Text", locked.transform(), kLeft, {175, 0}, {200, 70}, "Pass the song\nbefore", 22).color =
         P::TextDim;
 
     item.CardLockedAds = card("CardLockedAds");
     auto& ads = MakeButton(ctx, "ButtonBuyAds", item.CardLockedAds->transform(), kRight, {-170, 0}, {290, 96},
-                           Alpha(P::Cyan, 0.25f), art.Sprite("lock_card"), [&item] { item.OnClickBuyAds(); });
-    Picture(ctx, "Icon", ads.transform(), kLeft, {44, 0}, {48, 48}, P::Cyan, art.Sprite("video"));
+                           P::White, art.Sprite("button"), [&item] { item.OnClickBuyAds(); });
+    Picture(ctx, "Icon", ads.transform(), kLeft, {44, 0}, {46, 46}, P::White, art.Sprite("video"));
     Label(ctx, "Text", ads.transform(), kLeft, {160, 0}, {200, 70}, "Watch to\nunlock", 24, true).color =
         P::Cyan;
 
     item.CardLockedOrbs = card("CardLockedOrbs");
-    auto& buy =
-        MakeButton(ctx, "ButtonBuyOrbs", item.CardLockedOrbs->transform(), kRight, {-170, 0}, {290, 96},
-                   Alpha(P::Gold, 0.22f), art.Sprite("lock_card"), [&item] { item.OnClickBuyOrbs(); });
-    Picture(ctx, "Icon", buy.transform(), kLeft, {44, 0}, {44, 44}, P::Gold, art.Sprite("orb"));
+    auto& buy = MakeButton(ctx, "ButtonBuyOrbs", item.CardLockedOrbs->transform(), kRight, {-170, 0},
+                           {290, 96}, P::White, art.Sprite("lock_card"), [&item] { item.OnClickBuyOrbs(); });
+    Picture(ctx, "Icon", buy.transform(), kLeft, {40, 0}, {40, 40}, P::TextDim, art.Sprite("lock"));
+    Picture(ctx, "Orb", buy.transform(), kLeft, {96, 0}, {44, 44}, P::White, art.Sprite("orb"));
     item.TextOrbsPrice = &RowText(ctx, "TextOrbsPrice", buy.transform(), kLeft, {150, 0}, {170, 70}, 36,
                                   P::Gold, TextAnchor::MiddleCenter, true);
 }
@@ -276,9 +285,9 @@ float TrackItemViewsHolder::RowHeight(TrackItemType type) {
         case TrackItemType::LAST:
             return 200;
         case TrackItemType::NONE:
-            return 24;
+            return 14;
     }
-    return 24;
+    return 14;
 }
 
 std::unique_ptr<TrackItemViewsHolder> TrackItemViewsHolder::Create(Engine::Context& ctx,

@@ -52,7 +52,7 @@ struct StatusCounts {
 
 class TrackItemViewsHolder : public Engine::UI::ListViewsHolder {
 public:
-    static constexpr Engine::Vector2 TrackRowSize{880, 150};
+    static constexpr Engine::Vector2 TrackRowSize{880, 130};
 
     MenuItemUniversal* ViewHolder = nullptr;
 

@@ -153,7 +153,7 @@ public:
     int FontSize = 36;  // canvas units
     bool Bold = false;
     TextAnchor Alignment = TextAnchor::MiddleCenter;
-    // A font file; empty: the shipped font, else a system font (see FindFont).
+    // A font file; empty: the shipped font (Lato, assets/fonts), else a system font (see FindFont).
     std::string FontFile;
 
     const std::string& GetText() const { return text; }
