@@ -43,7 +43,8 @@ std::string Hex(const Engine::Color& color);
 
 class CoverStore {
 public:
-    // `covers` must outlive the store; its CoverSpritesMap must be initialised for catalogue songs.
+    // `resources` and `covers` must outlive the store; its CoverSpritesMap must be initialised for catalogue
+    // songs.
     CoverStore(const Engine::Resources& resources, const ContentCavers& covers);
 
     // The song's cover; null when the store names no template for it or the template is unusable.
