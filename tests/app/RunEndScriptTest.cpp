@@ -47,7 +47,8 @@ TEST(RunEndScript, FallContinueByVideoFinishDoubleTheOrbsAndPlayTheNextSong) {
     const auto data = dir / "data";
     std::filesystem::create_directories(data);
     std::ofstream(data / "remote_config.json") << R"({"additional_loops_number": 0})";
-    std::ofstream(dir / "script.txt") << "until HUD/SecondChance 120\n"
+    // From launch: the menu opens the first song on a first launch, and the bot plays it.
+    std::ofstream(dir / "script.txt") << "until HUD/SecondChance 200\n"
                                          "expect HUD/SecondChance/TextTimer 30\n"
                                          "click HUD/SecondChance/ButtonContinue\n"
                                          "until AdOverlay/Panel/Close 10\n"
@@ -63,7 +64,7 @@ TEST(RunEndScript, FallContinueByVideoFinishDoubleTheOrbsAndPlayTheNextSong) {
                                          "wait 5\n"
                                          "scene GameScene\n";
     const std::string cmd = "env -u GLOWDASH_REMOTE_CONFIG_URL " + ShellQuote(GLOWDASH_GAME_PATH) +
-                            " --headless --seed 1 --song first_light --autoplay --miss-at 0.3 --script " +
+                            " --headless --seed 1 --autoplay --miss-at 0.3 --script " +
                             ShellQuote((dir / "script.txt").string()) + " --data-dir " +
                             ShellQuote(data.string()) + " >" + ShellQuote((dir / "out").string()) + " 2>" +
                             ShellQuote((dir / "err").string());
