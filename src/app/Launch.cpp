@@ -179,10 +179,12 @@ const std::vector<OptionRow>& OptionTable() {
              if (n < -1) throw std::invalid_argument("--loops needs -1 (endless) or more");
              o.loops = n;
          }},
-        {"--window-size", "WxH", "the window's size in pixels (headless: the drawn screen's; default 1280x720)",
+        {"--window-size", "WxH",
+         "the window's size in pixels (headless: the drawn screen's; default 1280x720)",
          [](LaunchOptions& o, const std::string& flag, const std::string& v) {
              const std::size_t x = v.find('x');
-             if (x == std::string::npos) throw std::invalid_argument(flag + " needs WIDTHxHEIGHT, got '" + v + "'");
+             if (x == std::string::npos)
+                 throw std::invalid_argument(flag + " needs WIDTHxHEIGHT, got '" + v + "'");
              const auto w = ParseInteger<int32_t>(flag, v.substr(0, x));
              const auto h = ParseInteger<int32_t>(flag, v.substr(x + 1));
              if (w < 64 || h < 64 || w > 8192 || h > 8192)
@@ -282,7 +284,8 @@ int Run(const LaunchOptions& options) {
     try {
         // Every random draw of the game comes from the context's generator, seeded by --seed.
         Engine::Context context(engine);
-        if (options.windowSize) context.GetScreen().SetSize(options.windowSize->first, options.windowSize->second);
+        if (options.windowSize)
+            context.GetScreen().SetSize(options.windowSize->first, options.windowSize->second);
         // The save store of this run, over the context's data folder.
         Lumenrun::DataSaver::Install(context.DataFolder());
         // The outside services' stand-ins: after the context, destroyed before it.

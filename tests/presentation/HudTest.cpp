@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "core/DataGameSession.hpp"
+#include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
+#include "core/Session.hpp"
+#include "core/SettingsAssets.hpp"
 #include "core/Signals.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/sdk/Localization.hpp"
@@ -17,8 +20,10 @@
 #include "platform/ui/RectTransform.hpp"
 #include "presentation/MotivationController.hpp"
 #include "presentation/ShareText.hpp"
+#include "presentation/UIController.hpp"
 #include "presentation/UILevelProgress.hpp"
 #include "presentation/UIScorePanel.hpp"
+#include "presentation/UISecondChance.hpp"
 #include "presentation/UIToast.hpp"
 #include "support/Headless.hpp"
 
@@ -242,6 +247,102 @@ TEST_F(Hud, OneToastAtATimeSlidesInAndOut) {
     EXPECT_FALSE(toast.IsBusy());
     Send(Lumenrun::SignalShowToast("fourth"));
     EXPECT_EQ(toast.MessageText->GetText(), "fourth");
+}
+
+TEST_F(Hud, ControllerSwitchesThePanelsAndALateFadeOutKeepsTheNextDimming) {
+    auto& root = Object("HUD");
+    auto& ui = root.AddComponent<Lumenrun::UIController>();
+    auto& fade = Object("Fade", &root.transform()).AddComponent<Engine::UI::Image>();
+    fade.color.a = 0.0f;
+    ui.FadeScreen = &fade;
+    ui.LoadingScreen = &Object("Loading", &root.transform());
+    ui.FinishPanel = &Object("Finish", &root.transform());
+    ui.OrbsPanel = &Object("Orbs", &root.transform());
+    ui.TextBallsCounter = &TextOn("Counter", *ui.OrbsPanel);
+    ui.ProgressPanel = &Object("Progress", &root.transform());
+    auto& score = Object("Score", &root.transform()).AddComponent<Lumenrun::UIScorePanel>();
+    score.TextScore = &TextOn("Text", score.gameObject());
+    score.TextMultiplier = &TextOn("Multiplier", score.gameObject());
+    ui.ScorePanel = &score;
+    auto& chance = Object("SecondChance", &root.transform());
+    chance.SetActive(false);
+    ui.SecondChanceScreen = &chance.AddComponent<Lumenrun::UISecondChance>();
+    Show();
+    EXPECT_TRUE(ui.LoadingScreen->ActiveSelf());
+    EXPECT_FALSE(ui.FinishPanel->ActiveSelf());
+    EXPECT_FALSE(fade.gameObject().ActiveSelf());
+    Send(Lumenrun::SignalTrackLoaded{});
+    EXPECT_FALSE(ui.LoadingScreen->ActiveSelf());
+
+    run->Score = 40;
+    run->Multiplier = 3;
+    Send(Lumenrun::SignalAddScore{false});
+    EXPECT_EQ(score.TextScore->GetText(), "40");
+    EXPECT_EQ(score.TextMultiplier->GetText(), "");  // the multiplier did not change
+    Send(Lumenrun::SignalAddScore{true});
+    EXPECT_EQ(score.TextMultiplier->GetText(), "x3");
+    run->CollectedOrbsCount = 4;
+    Send(Lumenrun::SignalCollectable{});
+    EXPECT_EQ(ui.TextBallsCounter->GetText(), "4");
+
+    Send(Lumenrun::SignalSecondChance(Lumenrun::SignalSecondChance::CODE_ASK));
+    EXPECT_TRUE(chance.ActiveSelf());
+    EXPECT_FALSE(ui.OrbsPanel->ActiveSelf());
+    EXPECT_FALSE(ui.ProgressPanel->ActiveSelf());
+    EXPECT_FALSE(score.gameObject().ActiveSelf());
+    engine.Step(4);
+    EXPECT_FLOAT_EQ(fade.color.a, ui.FadeValue);
+    Send(Lumenrun::SignalSecondChance(Lumenrun::SignalSecondChance::CODE_CONTINUE));
+    EXPECT_FALSE(chance.ActiveSelf());
+    EXPECT_TRUE(ui.OrbsPanel->ActiveSelf() && ui.ProgressPanel->ActiveSelf() &&
+                score.gameObject().ActiveSelf());
+    // The next fall comes before the fade-out is over: its dimming stays.
+    engine.Step(1);
+    Send(Lumenrun::SignalSecondChance(Lumenrun::SignalSecondChance::CODE_ASK));
+    engine.Step(6);
+    EXPECT_TRUE(fade.gameObject().ActiveSelf());
+    EXPECT_FLOAT_EQ(fade.color.a, ui.FadeValue);
+    Send(Lumenrun::SignalSecondChance(Lumenrun::SignalSecondChance::CODE_CANCEL));
+    EXPECT_FALSE(chance.ActiveSelf());
+    EXPECT_TRUE(score.gameObject().ActiveSelf());
+    Send(Lumenrun::SignalGame{Lumenrun::GameState::GAMEOVER});
+    EXPECT_TRUE(ui.FinishPanel->ActiveSelf());
+    EXPECT_EQ(score.TextScore->GetText(), "");
+    EXPECT_FALSE(ui.OrbsPanel->ActiveSelf());
+    engine.Step(4);
+    EXPECT_TRUE(fade.gameObject().ActiveSelf());
+}
+
+TEST_F(Hud, MenuGoesToTheContentToolInItsBuildAndRestartReloadsThePlayScene) {
+    auto settings = Lumenrun::SettingsAssets::LoadGameSettings(
+        [this](const std::string& path) { return engine->Assets().LoadText(path); });
+    Common::InstanceBox::Add(settings);
+    const auto scenes = Lumenrun::Session::Instance().ScenesMap();
+    ASSERT_NE(scenes, nullptr);
+    for (const std::string& name : {scenes->GameScene, scenes->MenuScene, scenes->ContentToolScene})
+        engine->Scenes().Register(name, [](Engine::Context&) {});
+    engine->LoadScene(scenes->GameScene);
+    engine->Scenes().ApplyPending();
+    struct Case {
+        bool contentTool;
+        bool restart;
+        std::string scene;
+    };
+    for (const Case& c : {Case{true, true, scenes->GameScene}, Case{true, false, scenes->ContentToolScene},
+                          Case{false, false, scenes->MenuScene}}) {
+        settings->IsContentTool = c.contentTool;
+        auto& ui = engine->CreateGameObject("HUD").AddComponent<Lumenrun::UIController>();
+        engine.Step();
+        if (c.restart)
+            ui.OnClickRestart();
+        else
+            ui.OnClickMenu();
+        EXPECT_EQ(engine->Scenes().PendingScene(), std::optional<std::string>(c.scene));
+        engine->Destroy(ui.gameObject());
+        engine->Scenes().ApplyPending();
+        engine->LoadScene(scenes->GameScene);
+        engine->Scenes().ApplyPending();
+    }
 }
 
 TEST(ShareText, FormatsTheScoreAndSongAndNeverThrows) {
