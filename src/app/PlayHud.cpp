@@ -268,7 +268,7 @@ Lumenrun::UIFinishScreen& BuildFinish(Builder& b, Transform& root, Lumenrun::UIC
         [&finish] { finish.OnClickDoubleOrbs(); }, 32);
     finish.PanelDoubleOrbs = &doubleRect.gameObject();
     // Bottom of the left column: play again, menu, share, each with its word under it.
-    const Color secondary = Faded(b.accent, 0.35f);
+    const Color secondary = Faded(b.accent, 0.75f);
     struct Action {
         const char* name;
         const char* icon;
@@ -349,18 +349,19 @@ void BuildGodMode(Builder& b, Transform& root, Lumenrun::GameController& game) {
 }
 
 void BuildToast(Builder& b, Transform& root) {
-    // Anchored X 0 puts the toast just off the left edge; XMove slides it to the middle.
-    auto& rect = Widget(b.ctx, "Toast", root, {0, 1}, {0, -250}, {760, 70});
+    // Anchored X 0 puts the toast just off the left edge; XMove slides it to the middle, near the
+    // top, over whatever panel is shown: a solid plate in an accent frame.
+    auto& rect = Widget(b.ctx, "Toast", root, {0, 1}, {0, -44}, {760, 64});
     rect.Pivot = {1, 0.5f};
-    auto& back = rect.gameObject().AddComponent<Image>();
-    back.sprite = b.art("panel");
-    back.Type = Engine::UI::ImageType::Sliced;
-    back.SliceScale = 0.6f;
-    back.color = {0.08f, 0.03f, 0.2f, 0.92f};
-    back.RaycastTarget = false;
+    // The plate sits inside the frame's rounded corners.
+    Image& plate = b.Stretched("Plate", rect.transform(), {0.05f, 0.02f, 0.14f, 0.97f});
+    plate.GetComponent<RectTransform>()->SizeDelta = {-20, -20};
+    Image& frame = b.Stretched("Frame", rect.transform(), Faded(kMagenta, 0.9f), "button");
+    frame.Type = Engine::UI::ImageType::Sliced;
+    frame.SliceScale = 0.6f;
     auto& toast = rect.gameObject().AddComponent<Lumenrun::UIToast>();
     toast.MessageText =
-        &b.Caption("Message", rect.transform(), {0.5f, 0.5f}, {0, 0}, {720, 60}, "", 26, true);
+        &b.Caption("Message", rect.transform(), {0.5f, 0.5f}, {0, 0}, {720, 56}, "", 26, true);
     toast.XMove = 640.0f + 380.0f;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/AutoplayBot.hpp"
+#include "app/CoverAssets.hpp"
 #include "app/HeroSkins.hpp"
 #include "app/LaneLook.hpp"
 #include "app/PlayEffects.hpp"
@@ -150,8 +151,12 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
     EnsurePlayServices(context);
     context.Scenes().Register(PlaySceneName(), [autoplay, outcome](Engine::Context& ctx) {
         ctx.CreateGameObject("StarterScene")
-            .AddComponent<Lumenrun::StarterScene>(
-                ctx, std::vector<std::function<void()>>{[&ctx] { EnsurePlayServices(ctx); }});
+            .AddComponent<Lumenrun::StarterScene>(ctx, std::vector<std::function<void()>>{[&ctx] {
+                                                      EnsurePlayServices(ctx);
+                                                      // The finish screen's song rows show covers (interface
+                                                      // 2).
+                                                      EnsureContentCavers(ctx);
+                                                  }});
         Engine::GameObject& cameraObject = ctx.CreateGameObject("Main Camera");
         auto& camera = cameraObject.AddComponent<Engine::Camera>();
         cameraObject.transform().SetPosition({0, kCameraHeight, -kCameraBehind});
