@@ -179,18 +179,6 @@ const std::vector<OptionRow>& OptionTable() {
              if (n < -1) throw std::invalid_argument("--loops needs -1 (endless) or more");
              o.loops = n;
          }},
-        {"--window-size", "WxH",
-         "the window's size in pixels (headless: the drawn screen's; default 1280x720)",
-         [](LaunchOptions& o, const std::string& flag, const std::string& v) {
-             const std::size_t x = v.find('x');
-             if (x == std::string::npos)
-                 throw std::invalid_argument(flag + " needs WIDTHxHEIGHT, got '" + v + "'");
-             const auto w = ParseInteger<int32_t>(flag, v.substr(0, x));
-             const auto h = ParseInteger<int32_t>(flag, v.substr(x + 1));
-             if (w < 64 || h < 64 || w > 8192 || h > 8192)
-                 throw std::invalid_argument(flag + " needs a size from 64x64 to 8192x8192");
-             o.windowSize = std::pair<int32_t, int32_t>(w, h);
-         }},
         {"--no-ads", nullptr, "make ads unavailable (for development)",
          [](LaunchOptions& o, const std::string&, const std::string&) { o.noAds = true; }},
         {"--dev", nullptr, "developer tools: F1 or ` opens the console, F3 shows the frame rate",
@@ -204,6 +192,17 @@ const std::vector<OptionRow>& OptionTable() {
          [](LaunchOptions& o, const std::string&, const std::string& v) {
              if (v.empty()) throw std::invalid_argument("--script needs a file");
              o.script = v;
+         }},
+        {"--size", "WxH", "window (or headless screen) size in pixels, e.g. 800x600 (default 1280x720)",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) {
+             const std::size_t x = v.find('x');
+             if (x == std::string::npos)
+                 throw std::invalid_argument("--size needs WIDTHxHEIGHT, got '" + v + "'");
+             const auto w = ParseInteger<int32_t>(flag, v.substr(0, x));
+             const auto h = ParseInteger<int32_t>(flag, v.substr(x + 1));
+             if (w < 320 || h < 240 || w > 7680 || h > 4320)
+                 throw std::invalid_argument("--size needs 320x240 to 7680x4320, got '" + v + "'");
+             o.size = std::pair{w, h};
          }},
         {"--help", nullptr, "print this help and exit (also -h)",
          [](LaunchOptions& o, const std::string&, const std::string&) { o.help = true; }},
@@ -284,8 +283,8 @@ int Run(const LaunchOptions& options) {
     try {
         // Every random draw of the game comes from the context's generator, seeded by --seed.
         Engine::Context context(engine);
-        if (options.windowSize)
-            context.GetScreen().SetSize(options.windowSize->first, options.windowSize->second);
+        if (options.size && options.headless)
+            context.GetScreen().SetSize(options.size->first, options.size->second);
         // The save store of this run, over the context's data folder.
         Lumenrun::DataSaver::Install(context.DataFolder());
         // The outside services' stand-ins: after the context, destroyed before it.
@@ -356,9 +355,9 @@ int Run(const LaunchOptions& options) {
         if (!options.headless) {
             try {
                 Engine::WindowOptions windowOptions;
-                if (options.windowSize) {
-                    windowOptions.width = options.windowSize->first;
-                    windowOptions.height = options.windowSize->second;
+                if (options.size) {
+                    windowOptions.width = options.size->first;
+                    windowOptions.height = options.size->second;
                 }
                 window = std::make_unique<Engine::GameWindow>(context, windowOptions);
             } catch (const std::exception& e) {

@@ -1,7 +1,7 @@
 // Start-up of the game executable: the command line, the engine's context and the first scene.
 //
 //   glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N]
-//            [--screenshot FILE] [--no-ads] [--dev] [--scene NAME] [--script FILE]
+//            [--screenshot FILE] [--size WxH] [--no-ads] [--dev] [--scene NAME] [--script FILE]
 //            [--song ID [--autoplay] [--accuracy P | --skill novice|casual|expert] [--loops N]] [--help]
 //
 // The game starts in the start scene, which starts the outside services' local stand-ins (made
@@ -23,6 +23,7 @@
 //   with the software renderer in headless runs, read from the window otherwise. With
 //   `--autoplay` it is frame N of the bot's run (the result line is printed when the run ended by
 //   then; a run still going is no failure).
+// - `--size WxH` opens the window at that size (headless: draws the screen at that size).
 // - `--frames N` runs N frames and exits 0; without it the game runs until interrupted
 //   (SIGINT/SIGTERM) or until the game quits.
 // - `--frame-ms F` fixes every frame's duration to F milliseconds (default for headless runs:
@@ -39,7 +40,6 @@
 //   second chance through its screen: it cancels, or with `--autoplay-continue` watches the
 //   stand-in video and continues; with `--script` it leaves the answer to the script.
 //   `--miss-at F` makes it miss the first tile past fraction F of the level (tests).
-// - `--window-size WxH` sizes the window (headless: the screen drawn for screenshots).
 // - `--help` (or `-h`) prints `Help()`, one line per option, and exits 0.
 // Bad arguments print one line on stderr and exit 2.
 #pragma once
@@ -73,14 +73,13 @@ struct LaunchOptions {
     std::optional<float> accuracy;
     std::optional<Skill> skill;
     bool autoplayContinue = false;
-    // The window's size (headless: the drawn screen's).
-    std::optional<std::pair<int32_t, int32_t>> windowSize;
     std::optional<float> missAt;
     std::optional<int32_t> loops;
     bool noAds = false;
     bool dev = false;
     std::optional<std::string> scene;
     std::optional<std::string> script;
+    std::optional<std::pair<int32_t, int32_t>> size;
 };
 
 // Throws std::invalid_argument with a one-line message.

@@ -1,3 +1,4 @@
+#include "app/CoverAssets.hpp"
 #include "app/MenuScenes.hpp"
 #include "core/Session.hpp"
 #include "menus/MenuScreen.hpp"
@@ -7,6 +8,7 @@ namespace Glowdash::App {
 void BuildMenuScene(Engine::Context& ctx, const SceneSetup& setup) {
     AddStarterScene(ctx);
     AddQuitOnEscape(ctx);
+    EnsureContentCavers(ctx);
     Lumenrun::MenuScreenOptions options;
     options.UIVersion = Lumenrun::Session::Instance().IsUI2() ? "2" : "1";
     options.SkipVideos = !setup.adsEnabled;

@@ -1,3 +1,4 @@
+#include "app/CoverAssets.hpp"
 #include "app/MenuScenes.hpp"
 #include "menus/MenuScreen.hpp"
 
@@ -6,6 +7,7 @@ namespace Glowdash::App {
 void BuildMenuSceneUI3(Engine::Context& ctx, const SceneSetup& setup) {
     AddStarterScene(ctx);
     AddQuitOnEscape(ctx);
+    EnsureContentCavers(ctx);
     Lumenrun::MenuScreenOptions options;
     options.UIVersion = "3";
     options.SkipVideos = !setup.adsEnabled;

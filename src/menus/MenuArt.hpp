@@ -1,6 +1,6 @@
 // The menu's look: its palette and the sprites of its rows and buttons ("art/NAME.svg" of the
 // assets), loaded once per context and shared by every row. A sprite that is missing is null:
-// its image then draws as a plain rectangle of its colour (and the miss is logged once).
+// its image then draws as a plain rectangle of its colour (the sprite library warns once).
 #pragma once
 
 #include <map>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/engine/ColorConversion.hpp"
+#include "platform/ui/Graphic.hpp"
 
 namespace Engine {
 class Context;
@@ -52,8 +53,7 @@ public:
     // A sprite resource by its full path (covers); null when missing.
     std::shared_ptr<Engine::UI::Sprite> SpriteAt(const std::string& path);
 
-    // The song's cover (the cover store of the `ContentCavers` asset over the registered settings'
-    // catalogue, read on first use); null when there is none.
+    // The song's cover from the registered `ContentCavers` asset; null when there is none.
     std::shared_ptr<Engine::UI::Sprite> Cover(const TrackData& track);
 
     // Shared by every row's preview animation (the disco pulse), made by the first row.
@@ -61,10 +61,9 @@ public:
 
 private:
     Engine::Context* context_;
-    std::map<std::string, std::shared_ptr<Engine::UI::Sprite>> sprites_;
+    Engine::UI::SpriteLibrary sprites_;
     std::shared_ptr<ContentCavers> covers_;
     std::unique_ptr<CoverArt::CoverStore> coverStore_;
-    bool coversLoaded_ = false;
 };
 
 }  // namespace Lumenrun

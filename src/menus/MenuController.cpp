@@ -397,6 +397,9 @@ void MenuController::ImportFile(const std::string& filename) {
 
 void MenuController::DismissImportError() {
     if (!importError_) return;
+    // An error dismissed by a tap leaves no timer to close a later one early.
+    if (dismissTimer_) StopRoutine(*dismissTimer_);
+    dismissTimer_.reset();
     importError_ = false;
     if (ImportingPanel != nullptr) ImportingPanel->SetActive(false);
 }
@@ -417,7 +420,10 @@ void MenuController::HandleSignal(const SignalOnBpmDetected& signal) {
     if (signal.BPM == 0) {
         SetImportingText(ImportErrorText);
         importError_ = true;
-        Common::Tools::StartTimer(*this, ImportErrorSeconds, [this] { DismissImportError(); });
+        dismissTimer_ = Common::Tools::StartTimer(*this, ImportErrorSeconds, [this] {
+            dismissTimer_.reset();
+            DismissImportError();
+        });
         return;
     }
     if (ImportingPanel != nullptr) ImportingPanel->SetActive(false);

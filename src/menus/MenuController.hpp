@@ -131,6 +131,7 @@ private:
     bool opening_ = false;
     bool importing_ = false;
     bool importError_ = false;
+    std::optional<Engine::RoutineId> dismissTimer_;
 };
 
 // The own track already made from `filename` (the same file, however the path is written), or

@@ -343,40 +343,50 @@ void SetCount(Text* text, std::string_view prefix, int32_t a, const int32_t* b =
 void TrackItemViewsHolder::Bind(const TrackItemModel& item, std::string_view playingSongId,
                                 const StatusCounts& counts) {
     MenuItemUniversal& view = *ViewHolder;
-    view.DisableLayouts();
-    const std::string_view rowName =
-        item.Type == TrackItemType::TRACK ? std::string_view(item.TrackData.SongId) : "";
-    name_.assign(rowName.empty() ? "Row" : "Track_");
-    name_.append(rowName);
-    if (root->Name() != name_) root->SetName(name_);
     switch (item.Type) {
-        case TrackItemType::NONE:
-            return;
-        case TrackItemType::STATUS_BAR: {
-            MenuItemStatusBar* bar = view.ItemStatusBar();
-            if (bar == nullptr) return;
-            bar->gameObject().SetActive(true);
-            SetCount(bar->TextSkins, "", counts.SkinsNumber, &counts.SkinsTotal);
-            SetCount(bar->TextOrbs, "", counts.Orbs);
-            SetCount(bar->TextAddOrbsCount, "+", counts.RewardOrbs);
-            return;
-        }
-        case TrackItemType::ADD_ORBS_SKINS:
-            if (view.ItemAddOrbsAndSkins == nullptr) return;
-            view.ItemAddOrbsAndSkins->gameObject().SetActive(true);
-            SetCount(view.ItemAddOrbsAndSkins->TextAddOrbsValue, "+", counts.RewardOrbs);
-            return;
-        case TrackItemType::UPLOAD_USER_TRACK:
-            if (view.ItemUploadUserTrack != nullptr) view.ItemUploadUserTrack->SetActive(true);
-            return;
+        case TrackItemType::TRACK:
+            name_.assign("Track_").append(item.TrackData.SongId);
+            break;
+        case TrackItemType::STATUS_BAR:
+            name_.assign("RowStatusBar");
+            break;
         case TrackItemType::LAST:
-            if (view.LastItem != nullptr) view.LastItem->SetActive(true);
+            name_.assign("RowLast");
+            break;
+        default:
+            name_.assign("Row");
+            break;
+    }
+    if (root->Name() != name_) root->SetName(name_);
+    // The layouts hidden but the item's (as DisableLayouts and showing one would leave them,
+    // without switching the one that stays on off and on again).
+    auto show = [](Engine::Component* layout, bool shown) {
+        if (layout != nullptr) layout->gameObject().SetActive(shown);
+    };
+    show(view.ItemStatusBar(), item.Type == TrackItemType::STATUS_BAR);
+    show(view.TrackItem, item.Type == TrackItemType::TRACK);
+    show(view.ItemAddOrbsAndSkins, item.Type == TrackItemType::ADD_ORBS_SKINS);
+    if (view.ItemUploadUserTrack != nullptr)
+        view.ItemUploadUserTrack->SetActive(item.Type == TrackItemType::UPLOAD_USER_TRACK);
+    if (view.LastItem != nullptr) view.LastItem->SetActive(item.Type == TrackItemType::LAST);
+    switch (item.Type) {
+        case TrackItemType::STATUS_BAR:
+            if (MenuItemStatusBar* bar = view.ItemStatusBar()) {
+                SetCount(bar->TextSkins, "", counts.SkinsNumber, &counts.SkinsTotal);
+                SetCount(bar->TextOrbs, "", counts.Orbs);
+                SetCount(bar->TextAddOrbsCount, "+", counts.RewardOrbs);
+            }
+            return;
+        case TrackItemType::ADD_ORBS_SKINS:
+            if (view.ItemAddOrbsAndSkins != nullptr)
+                SetCount(view.ItemAddOrbsAndSkins->TextAddOrbsValue, "+", counts.RewardOrbs);
             return;
         case TrackItemType::TRACK:
             if (view.TrackItem == nullptr) return;
-            view.TrackItem->gameObject().SetActive(true);
             view.TrackItem->UpdateState(item.TrackData, item.TrackSave);
             view.TrackItem->SetIsPlaying(playingSongId);
+            return;
+        default:
             return;
     }
 }

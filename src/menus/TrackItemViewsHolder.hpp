@@ -8,7 +8,8 @@
 //   row's layout follows the root's size; `TrackRowSize` is the size it is drawn for).
 // - `Bind(item, playingSongId, counts)` shows the item's layout: TRACK rows through
 //   `MenuItem2Script::UpdateState` and `SetIsPlaying(playingSongId)`; STATUS_BAR with `counts`;
-//   NONE shows nothing. The item's `TrackSave` must outlive the binding.
+//   NONE shows nothing. The item's `TrackSave` must outlive the binding. The root is named
+//   "Track_" + the song id for songs, "RowStatusBar", "RowLast", else "Row".
 // - `ShowPreviewDish(false)` hides the row's preview button (the record/dish), for song rows shown
 //   outside the list.
 // - The row's buttons act by themselves (play, unlock, buy, preview: signals and the save); the
@@ -69,7 +70,7 @@ public:
     MenuItem2Script& TrackRow() const;
 
 private:
-    std::string name_;  // the root's name while it shows a song: "Track_" + its id
+    std::string name_;  // the root's name for the bound item
 };
 
 }  // namespace Lumenrun

@@ -1,13 +1,12 @@
 #include "usertracks/TrackTempo.hpp"
 
 #include "platform/engine/GameObject.hpp"
-#include "usertracks/BPMDetector.hpp"
+#include "usertracks/OwnTrackTempo.hpp"
 
 namespace Lumenrun {
 
 Engine::RoutineId StartTempoDetection(Engine::Component& owner, std::string filename) {
-    return owner.StartRoutine(
-        BPMDetector::StartDetectingBPMFromFile(owner.GetContext(), std::move(filename), true));
+    return owner.StartRoutine(DetectOwnTrackTempo(owner.GetContext(), std::move(filename)));
 }
 
 }  // namespace Lumenrun

@@ -40,11 +40,10 @@ TEST(Launch, ParsesTheHeadlessCommandLine) {
     EXPECT_EQ(o.skill, Glowdash::App::Skill::CASUAL);
     EXPECT_EQ(o.accuracy, std::nullopt);
 
-    o = ParseLaunchOptions({"--headless", "--song", "s1", "--autoplay", "--autoplay-continue", "--miss-at",
-                            "0.25", "--window-size", "800x600"});
+    o = ParseLaunchOptions(
+        {"--headless", "--song", "s1", "--autoplay", "--autoplay-continue", "--miss-at", "0.25"});
     EXPECT_TRUE(o.autoplayContinue);
     EXPECT_FLOAT_EQ(*o.missAt, 0.25f);
-    EXPECT_EQ(o.windowSize, (std::pair<int32_t, int32_t>(800, 600)));
 }
 
 TEST(Launch, RefusesBadArguments) {
@@ -72,9 +71,6 @@ TEST(Launch, RefusesBadArguments) {
         {"--song", "s", "--miss-at", "0.5"},
         {"--song", "s", "--autoplay", "--miss-at", "2"},
         {"--song", "s", "--autoplay", "--miss-at", "0.5", "--skill", "casual"},
-        {"--window-size", "800"},
-        {"--window-size", "10x10"},
-        {"--window-size", "800x-600"},
         // Headless runs that nothing would end.
         {"--headless"},
         {"--headless", "--song", "s"},

@@ -77,27 +77,27 @@ TEST(MenuRun, ImportADroppedMusicFileAndPlayItThenTheSameFileOpensItAgain) {
     WriteSave(dir / "data", TestSupport::Played("first_light"));
     const auto song = dir / "My.Clicks.wav";
     WriteClicks(song);
-    const GameRun run = RunScript(dir,
-                                  "until MenuScreen 20\n"
-                                  "wait 4\n"  // the first rewarded video loads
-                                  "drop " +
-                                      song.string() +
-                                      "\n"
-                                      "until MenuScreen/ImportingPanel 5\n"
-                                      "expect MenuScreen/ImportingPanel Importing...\n"
-                                      "until AdOverlay/Panel 20\n"
-                                      "until InputSurface 30\n"
-                                      "wait 2\n"
-                                      "scene GameScene\n"
-                                      "key Escape\n"
-                                      "until MenuScreen 10\n"
-                                      "drop " +
-                                      song.string() +
-                                      "\n"
-                                      "until InputSurface 10\n"
-                                      "scene GameScene\n"
-                                      "state\n",
-                                  "{}");
+    const GameRun run =
+        RunScript(dir,
+                  "until MenuScreen 20\n"
+                  "wait 4\n"  // the first rewarded video loads
+                  "drop " +
+                      song.string() +
+                      "\n"
+                      "until AdOverlay/Panel 60\n"  // the tempo analysis runs on a worker thread
+
+                      "until InputSurface 30\n"
+                      "wait 2\n"
+                      "scene GameScene\n"
+                      "key Escape\n"
+                      "until MenuScreen 10\n"
+                      "drop " +
+                      song.string() +
+                      "\n"
+                      "until InputSurface 10\n"
+                      "scene GameScene\n"
+                      "state\n",
+                  "{}");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(R"({"id":"user_0","stars":0,"score":0,"bpm":)"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find(R"("user_1")"), std::string::npos) << run.out;

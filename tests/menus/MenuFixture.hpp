@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/PlayScene.hpp"
@@ -22,7 +25,10 @@
 #include "platform/engine/Context.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "save/DataSaver.hpp"
-#include "support/Headless.hpp"
+#include "services/AdHelper.hpp"
+#include "services/AnalyticService.hpp"
+#include "services/GameInitialManager.hpp"
+#include "services/ServicesHarness.hpp"
 
 namespace MenuTesting {
 
@@ -87,15 +93,34 @@ protected:
         return row != nullptr ? row->GetComponent<Lumenrun::MenuItem2Script>() : nullptr;
     }
 
+    // Steps frames (giving worker threads a moment each) until `done`.
     bool Steps(int frames, const std::function<bool()>& done) {
         for (int i = 0; i < frames; ++i) {
             if (done()) return true;
             engine.Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return done();
     }
 
-    TestSupport::HeadlessEngine engine{0.1};
+    // The ad mediator over the local ad network (videos answer as the stand-in ad network does);
+    // videos are then shown, not skipped.
+    void EnableAds() {
+        auto& object = engine->CreateGameObject("Services");
+        engine->Objects().DontDestroyOnLoad(object);
+        auto& manager = object.AddComponent<Lumenrun::GameInitialManager>();
+        object.AddComponent<Kelmora::Utils::AnalyticService>(h.sdks->EngineAnalytics(), h.sdks->Attribution())
+            .isShowDebugLog = false;
+        auto& ads = object.AddComponent<Kelmora::Utils::AdHelper>(h.sdks->AdNetwork());
+        manager.SetSettingJson(R"({"ironsrc_android_key": "local-key"})");
+        manager.InitSettingDataFromJson();
+        engine.Step();
+        ads.Initialize(manager.InitSettingData()->ironsrc_android_key, &h.sdks->Tracker());
+        options.SkipVideos = false;
+    }
+
+    TestSupport::ServicesHarness h{0.1};
+    TestSupport::HeadlessEngine& engine = h.engine;
     std::shared_ptr<Lumenrun::GameSettings> settings;
     std::shared_ptr<Lumenrun::DataSave> save;
     Lumenrun::MenuScreenOptions options{"1", true, {}, [](const std::string&) {}};
