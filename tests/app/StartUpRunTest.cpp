@@ -81,8 +81,8 @@ TEST(StartUpRun, AWholeRunFromLaunchThroughASongLeavesItsAnalytics) {
         RunScript(dir,
                   "until MenuScreen 20\n"
                   "click MenuScreen/TrackList/Track_first_light/TrackItem/CardOpened/ButtonPlay\n"
-                  "until ResultPanel 400\n"
-                  "click ButtonMenu\n"
+                  "until FinishPanel 400\n"
+                  "click HUD/FinishPanel/ButtonMenu\n"
                   "until MenuScreen 5\n"
                   "state\n",
                   R"({"additional_loops_number": 0})", "--autoplay");

@@ -107,7 +107,10 @@ void GameWindow::BeforeFrame() {
                 continue;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SyncScreenSize();
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) context_->SetApplicationPaused(true);
+                // Minimised or behind another window: the game is paused (the play scene pauses its run).
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                    e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    context_->SetApplicationPaused(true);
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) context_->SetApplicationPaused(false);
                 continue;
             case SDL_KEYDOWN:

@@ -306,7 +306,10 @@ void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas
             const FillVertex &lo = tris[i], &hi = tris[i + 2];
             Vector2 a = canvas.CanvasToScreen({lo.position.x, hi.position.y});
             Vector2 b = canvas.CanvasToScreen({hi.position.x, lo.position.y});
-            SDL_FRect dst{a.x, a.y, b.x - a.x, b.y - a.y};
+            // Edges on whole pixels: the pieces of a nine-slice image meet without a seam at any scale.
+            const float x0 = std::round(a.x), y0 = std::round(a.y), x1 = std::round(b.x),
+                        y1 = std::round(b.y);
+            SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
             auto px = [](float uv, int size) {
                 return static_cast<int>(std::lround(uv * static_cast<float>(size)));
             };
