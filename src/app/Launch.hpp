@@ -72,6 +72,8 @@ struct LaunchOptions {
     bool dev = false;
     std::optional<std::string> scene;
     std::optional<std::string> script;
+    // A content-tool run (GameSettings.IsContentTool).
+    bool contentTool = false;
 };
 
 // Throws std::invalid_argument with a one-line message.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ContentToolScene.hpp"
 #include "app/DemoLane.hpp"
 #include "app/PlayScene.hpp"
 #include "app/Widgets.hpp"
@@ -100,6 +101,9 @@ void BuildStartScene(Engine::Context& ctx, const SceneSetup& setup) {
     object.AddComponent<Lumenrun::FirebaseScript>();
     auto& controller = object.AddComponent<Lumenrun::StartSceneController>();
     BuildSplash(ctx, controller);
+    const auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
+    if (settings && settings->IsContentTool && controller.SplashScreen != nullptr)
+        AddContentToolStartUp(ctx, controller, controller.SplashScreen->transform());
 }
 
 // The menu until the real menus exist: the catalogue's songs as buttons, the last toast.
@@ -222,6 +226,10 @@ std::unique_ptr<Engine::Sdk::LocalSdks> CreateLocalSdks(Engine::Context& context
 
 std::string MenuSceneName() {
     auto scenes = Lumenrun::Session::Instance().ScenesMap();
+    // A content-tool build's menu is the content tool's list.
+    const auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
+    if (settings && settings->IsContentTool && scenes && !scenes->ContentToolScene.empty())
+        return scenes->ContentToolScene;
     return scenes && !scenes->MenuScene.empty() ? scenes->MenuScene : "MenuScene";
 }
 
@@ -280,7 +288,7 @@ void RegisterScenes(Engine::Context& context, const SceneSetup& setup) {
         registerOnce(map->MenuScene, BuildPlaceholderMenu);
         const std::string shop = map->SkinSkopScene, tool = map->ContentToolScene;
         registerOnce(shop, [shop](Engine::Context& ctx) { BuildPlaceholderScene(ctx, shop); });
-        registerOnce(tool, [tool](Engine::Context& ctx) { BuildPlaceholderScene(ctx, tool); });
+        registerOnce(tool, BuildContentToolScene);
     }
     RegisterPlayScene(context, setup.autoplay, setup.outcome);
     registerOnce(DemoLaneSceneName, [](Engine::Context& ctx) {
