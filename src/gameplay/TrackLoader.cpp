@@ -188,7 +188,7 @@ Engine::Routine TrackLoader::LoadContentTrackFiles(std::string name, std::string
 
     Log::Info("load track " + urlSong);
     const auto audio = Fetch(urlSong);
-    co_await Engine::WaitUntil([audio] { return audio->done; });
+    co_await Engine::WaitUntil([fetched = audio.get()] { return fetched->done; });
     if (!audio->bytes) {
         Log::Error("load track " + audio->error);
         rejected("load track " + audio->error);
@@ -206,7 +206,7 @@ Engine::Routine TrackLoader::LoadContentTrackFiles(std::string name, std::string
 
     Log::Info("load content " + urlContent);
     const auto content = Fetch(urlContent);
-    co_await Engine::WaitUntil([content] { return content->done; });
+    co_await Engine::WaitUntil([fetched = content.get()] { return fetched->done; });
     if (!content->bytes) {
         Log::Error("load map " + content->error);
         rejected("load map " + content->error);
