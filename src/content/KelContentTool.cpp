@@ -54,7 +54,7 @@ std::string PercentDecode(std::string_view text) {
     return out;
 }
 
-// The file name (decoded) of an address's last path segment.
+// The file name of an address's last path segment, decoded back to the key's text.
 std::string FileName(std::string_view url) {
     url = url.substr(0, std::min(url.find('?'), url.size()));
     const std::size_t slash = url.rfind('/');
@@ -194,7 +194,9 @@ std::pair<std::string, std::string> KelContentTool::SplitName(const std::string&
 
 KelInfo KelContentTool::MakeInfo(const std::string& linkPrefix, const ContentToolElement& element) {
     const std::string url = StorageAddress(linkPrefix, element.Key);
-    auto [songName, singer] = SplitName(SplitExtension(FileName(element.Key)).first);
+    const std::size_t slash = element.Key.rfind('/');
+    const std::string file = slash == std::string::npos ? element.Key : element.Key.substr(slash + 1);
+    auto [songName, singer] = SplitName(SplitExtension(file).first);
     return KelInfo(std::move(songName), std::move(singer), url, element.LastModified);
 }
 
