@@ -132,6 +132,12 @@ void ContentServer::Bind() {
             }
             log(req.method + " " + target + " " + std::to_string(res.status));
         });
+    // Address reuse after a restart, but no port sharing: a port another server listens on is
+    // refused instead of splitting its requests.
+    server_.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     std::error_code ec;
     if (!std::filesystem::is_directory(options_.root, ec))
         throw std::runtime_error("no folder " + options_.root.string() + " to serve");
