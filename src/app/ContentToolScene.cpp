@@ -81,7 +81,7 @@ void BuildContentToolScene(Engine::Context& ctx) {
     auto& view = Widget(ctx, "ContentList", canvas, {0.5f, 0.5f}, {0, -50}, {900, 520});
     view.gameObject().AddComponent<Engine::UI::Image>().color = {0, 0, 0, 0.25f};
     view.gameObject().AddComponent<Engine::UI::RectMask2D>();
-    auto& adapter = view.gameObject().AddComponent<UI::Lists::ContentToolListAdapter>();
+    auto& adapter = view.gameObject().AddComponent<Lumenrun::UI::Lists::ContentToolListAdapter>();
     adapter.ItemPrefab = RowTemplate(ctx);
     adapter.DefaultItemSize = 64;
     adapter.Spacing = 8;
@@ -92,7 +92,7 @@ void BuildContentToolScene(Engine::Context& ctx) {
     empty.color = {1, 1, 1, 0.6f};
     empty.gameObject().SetActive(false);
 
-    auto& controller = canvasObject.AddComponent<UI::ContentToolScreenController>();
+    auto& controller = canvasObject.AddComponent<Lumenrun::UI::ContentToolScreenController>();
     controller.ContentList = &adapter;
     controller.EmptyState = &empty.gameObject();
 }

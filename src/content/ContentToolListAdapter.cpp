@@ -5,7 +5,7 @@
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Graphic.hpp"
 
-namespace UI::Lists {
+namespace Lumenrun::UI::Lists {
 
 void MyListItemViewsHolder::CollectViews() {
     if (Engine::Transform* title = root->transform().Find("TitleText"))
@@ -43,4 +43,4 @@ void ContentToolListAdapter::UpdateViewsHolder(Engine::UI::ListViewsHolder& hold
         row.titleText->SetText(RowText(row.ItemIndex, Data[index].title));
 }
 
-}  // namespace UI::Lists
+}  // namespace Lumenrun::UI::Lists

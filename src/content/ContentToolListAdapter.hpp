@@ -15,7 +15,8 @@ class Button;
 class Text;
 }  // namespace Engine::UI
 
-namespace UI::Lists {
+// `Lumenrun::UI::Lists`: a namespace `UI` at global scope would collide with OpenSSL's `UI` type.
+namespace Lumenrun::UI::Lists {
 
 struct ContentItemModel {
     std::string title;
@@ -42,4 +43,4 @@ protected:
     void UpdateViewsHolder(Engine::UI::ListViewsHolder& holder) override;
 };
 
-}  // namespace UI::Lists
+}  // namespace Lumenrun::UI::Lists

@@ -9,7 +9,7 @@
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 
-namespace UI {
+namespace Lumenrun::UI {
 
 void ContentToolScreenController::Start() {
     const Lumenrun::ContentToolSession& session = Lumenrun::ContentToolSession::Instance();
@@ -32,4 +32,4 @@ void ContentToolScreenController::HandleSignal(const Lumenrun::SignalOnClickedIt
                                                                 : std::string("GameScene"));
 }
 
-}  // namespace UI
+}  // namespace Lumenrun::UI

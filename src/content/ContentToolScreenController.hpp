@@ -15,7 +15,7 @@ namespace Engine {
 class GameObject;
 }
 
-namespace UI {
+namespace Lumenrun::UI {
 
 namespace Lists {
 class ContentToolListAdapter;
@@ -32,4 +32,4 @@ protected:
     void Start() override;
 };
 
-}  // namespace UI
+}  // namespace Lumenrun::UI
