@@ -166,6 +166,13 @@ const std::vector<OptionRow>& OptionTable() {
              if (!o.skill)
                  throw std::invalid_argument("--skill needs novice, casual or expert, got '" + v + "'");
          }},
+        {"--autoplay-continue", nullptr,
+         "the bot takes every second chance, watching the stand-in video (default: it cancels)",
+         [](LaunchOptions& o, const std::string&, const std::string&) { o.autoplayContinue = true; }},
+        {"--miss-at", "F", "the bot misses the first tile past fraction F of the level (0..1; for tests)",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) {
+             o.missAt = ParseFraction(flag, v);
+         }},
         {"--loops", "N", "extra passes of the level (-1: endless; default 0 with --autoplay, else -1)",
          [](LaunchOptions& o, const std::string& flag, const std::string& v) {
              const auto n = ParseInteger<int32_t>(flag, v);
@@ -232,6 +239,10 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
             "--autoplay, --accuracy, --skill and --loops need --song (--autoplay: or --script)");
     if (o.accuracy && !o.autoplay) throw std::invalid_argument("--accuracy needs --autoplay");
     if (o.skill && !o.autoplay) throw std::invalid_argument("--skill needs --autoplay");
+    if (o.autoplayContinue && !o.autoplay)
+        throw std::invalid_argument("--autoplay-continue needs --autoplay");
+    if (o.missAt && !o.autoplay) throw std::invalid_argument("--miss-at needs --autoplay");
+    if (o.missAt && o.skill) throw std::invalid_argument("--miss-at and --skill exclude each other");
     if (o.skill && o.accuracy) throw std::invalid_argument("--skill and --accuracy exclude each other");
     if (o.screenshot && !o.frames) throw std::invalid_argument("--screenshot needs --frames N");
     if (o.scene && o.song) throw std::invalid_argument("--scene and --song exclude each other");
@@ -275,7 +286,11 @@ int Run(const LaunchOptions& options) {
         SceneSetup setup{sdks.get(), !options.noAds, std::nullopt,
                          options.autoplay && !options.script ? &outcome : nullptr, console.Console};
         if (options.autoplay) {
-            setup.autoplay = AutoplayOptions{options.accuracy.value_or(1.0f), std::nullopt};
+            setup.autoplay = AutoplayOptions{options.accuracy.value_or(1.0f), options.missAt};
+            // In a scripted run the script answers the second chance.
+            setup.autoplay->secondChance = options.script             ? SecondChanceAnswer::LEAVE
+                                           : options.autoplayContinue ? SecondChanceAnswer::CONTINUE
+                                                                      : SecondChanceAnswer::CANCEL;
             setup.autoplay->skill = options.skill;
             setup.autoplay->seed = options.seed.value_or(0);
         }

@@ -35,7 +35,10 @@
 //   gives the same level and the same person), and prints the run's result as one JSON line
 //   (with a window: the bot plays in it, with sound, and the game exits with the result at the
 //   end of the run); `--loops N` sets the extra passes of the level (default 0 with autoplay,
-//   else endless). A song that cannot be played prints the error and exits 1.
+//   else endless). A song that cannot be played prints the error and exits 1. The bot answers a
+//   second chance through its screen: it cancels, or with `--autoplay-continue` watches the
+//   stand-in video and continues; with `--script` it leaves the answer to the script.
+//   `--miss-at F` makes it miss the first tile past fraction F of the level (tests).
 // - `--help` (or `-h`) prints `Help()`, one line per option, and exits 0.
 // Bad arguments print one line on stderr and exit 2.
 #pragma once
@@ -67,6 +70,8 @@ struct LaunchOptions {
     bool autoplay = false;
     std::optional<float> accuracy;
     std::optional<Skill> skill;
+    bool autoplayContinue = false;
+    std::optional<float> missAt;
     std::optional<int32_t> loops;
     bool noAds = false;
     bool dev = false;

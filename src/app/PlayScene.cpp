@@ -11,7 +11,7 @@
 #include "app/HeroSkins.hpp"
 #include "app/LaneLook.hpp"
 #include "app/PlayEffects.hpp"
-#include "app/PlayOverlay.hpp"
+#include "app/PlayHud.hpp"
 #include "app/SceneFlow.hpp"
 #include "app/TrackViews.hpp"
 #include "core/CatalogueLoading.hpp"
@@ -33,13 +33,13 @@
 #include "platform/render/Camera.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/RectTransform.hpp"
+#include "presentation/UISecondChance.hpp"
 #include "services/StarterScene.hpp"
 
 namespace Glowdash::App {
 
 using Lumenrun::GameController;
 using Lumenrun::KelSpawner;
-using Lumenrun::SignalSecondChance;
 
 namespace {
 
@@ -50,18 +50,6 @@ constexpr float kCameraBehind = 9.0f;
 class PlayPorts : public Engine::Component {
 public:
     std::unique_ptr<Lumenrun::SoundEnginePort> sound;
-};
-
-// Until the second-chance screen exists, every second chance offered is declined (on the next
-// frame, as the screen's button would).
-class SecondChanceStandIn : public Lumenrun::ReceiverComponentOf<SignalSecondChance> {
-public:
-    void HandleSignal(const SignalSecondChance& signal) override {
-        if (signal.Code != SignalSecondChance::CODE_ASK) return;
-        Engine::Context& context = GetContext();
-        context.MainThread().QueueOnMainThread(
-            [&context] { context.Signals().Send(SignalSecondChance(SignalSecondChance::CODE_CANCEL)); });
-    }
 };
 
 class CameraFollow : public Engine::Component {
@@ -202,19 +190,18 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
         controller.mainCamera = &cameraObject.transform();
         controller.GetFieldOfView = [&camera] { return camera.GetFieldOfView(); };
         controller.SetFieldOfView = [&camera](float fov) { camera.SetFieldOfView(fov); };
-        play.AddComponent<SecondChanceStandIn>();
         Lumenrun::InputController& input = CreateInputSurface(ctx);
+        // The bot's runs show the HUD too: a headless screenshot shows what the window would.
+        const PlayHud hud = CreatePlayHud(ctx, controller);
         if (bot != nullptr) {
             bot->controller = &controller;
             bot->spawner = &spawner;
             bot->input = &input;
             bot->options = *autoplay;
             bot->outcome = outcome;
+            bot->secondChanceScreen = &hud.secondChance->gameObject();
             controller.OnRejected = [bot](const std::string& error) { bot->Reject(error); };
-            // Someone watching the bot sees the score, in the window as in a headless screenshot.
-            CreatePlayOverlay(ctx, controller);
         } else {
-            CreatePlayOverlay(ctx, controller);
             // Back to the menu, saying why.
             controller.OnRejected = [&ctx](const std::string& error) {
                 BackToMenu(ctx, "This song cannot be played: " + error);

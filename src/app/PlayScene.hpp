@@ -1,6 +1,6 @@
 // The play scene: the hero (tagged "Hero") with the equipped skin, the camera following it, the
-// block track, the sound engine and the game controller on one object, and the second-chance
-// stand-in (a second chance offered is declined until the second-chance screen exists).
+// block track, the sound engine and the game controller on one object, and the HUD with the
+// second-chance, finish and pause screens (PlayHud).
 //
 // The input surface (InputController) takes the pointer in every run; with autoplay, the bot
 // (AutoplayBot) plays through it and records the result when the game is over.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ArtSheet.hpp"
 #include "app/ContentToolScene.hpp"
 #include "app/DemoLane.hpp"
 #include "app/PlayScene.hpp"
@@ -295,6 +296,7 @@ void RegisterScenes(Engine::Context& context, const SceneSetup& setup) {
         ctx.CreateGameObject("DemoLaneScene");
         Lumenrun::BuildDemoLane(ctx);
     });
+    registerOnce(ArtSheetSceneName, BuildArtSheet);
 }
 
 }  // namespace Glowdash::App

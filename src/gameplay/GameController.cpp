@@ -504,6 +504,31 @@ void GameController::SendEndLevelAnalytics() {
     ender.SendEndLevelAnalytics(Facts(), *session);
 }
 
+bool GameController::CanPause() const {
+    return isReady && isWasPlaying && !isDeath && !isDying && !secondChanceOpen && !paused &&
+           soundEngine != nullptr && soundEngine->IsPlaying();
+}
+
+bool GameController::Pause() {
+    if (paused) return true;
+    if (!CanPause()) return false;
+    paused = true;
+    Engine::Time& time = GetContext().GetTime();
+    timeScaleBeforePause = time.TimeScale();
+    time.SetTimeScale(0.0);
+    soundEngine->Pause();
+    Log::Info("Pause at " + std::to_string(soundEngine->GetAudioPosition()));
+    return true;
+}
+
+void GameController::Resume() {
+    if (!paused) return;
+    paused = false;
+    soundEngine->Resume();
+    GetContext().GetTime().SetTimeScale(timeScaleBeforePause);
+    Log::Info("Resume at " + std::to_string(soundEngine->GetAudioPosition()));
+}
+
 void GameController::OnClickGodMode() {
     const bool wasOn = IsGodMode;
     IsGodMode = !IsGodMode;
@@ -516,6 +541,10 @@ void GameController::SaveToDisk() {
 
 void GameController::OnDisable() {
     ReceiverComponentOf::OnDisable();
+    if (paused) {
+        paused = false;
+        GetContext().GetTime().SetTimeScale(timeScaleBeforePause);
+    }
     GetContext().Tweens().KillTarget(&gameObject());
     SaveToDisk();
 }

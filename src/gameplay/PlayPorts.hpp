@@ -33,6 +33,10 @@ public:
     virtual void SetIsPerfectLine(bool perfect) = 0;
     virtual int32_t LoopCounter() const = 0;
     virtual float Pitch() const = 0;
+    // Holds the music where the listener is (a paused run) and goes on from there; the position
+    // read after Resume continues from the one read before Pause.
+    virtual void Pause() = 0;
+    virtual void Resume() = 0;
 };
 
 class IPlayColors {

@@ -137,6 +137,14 @@ void SoundEngine::Stop(float /*duration*/) {
     FadeVolume(0.0f, kFadeSeconds).OnComplete([this] { mainThemeAS->Player().Pause(); });
 }
 
+void SoundEngine::PausePlayback() {
+    if (mainThemeAS != nullptr) mainThemeAS->Player().Pause();
+}
+
+void SoundEngine::ResumePlayback() {
+    if (mainThemeAS != nullptr) mainThemeAS->Player().UnPause();
+}
+
 void SoundEngine::SetTime(float trackTime) {
     mainThemeAS->Player().SetTime(trackTime);
 }

@@ -57,6 +57,10 @@ public:
     void Play();
     // A 1 s fade-out, then pause; the argument is not used.
     void Stop(float duration);
+    // Pauses the song where the listener is and resumes it from there (the player's clock starts
+    // again at that position, so the game's clock stays with what is heard).
+    void PausePlayback();
+    void ResumePlayback();
     void SetTime(float trackTime);
     // Places the song at `time` seconds of song time across loops: the playback time becomes `time`
     // modulo the clip's length and `LoopCounter` the number of whole passes in it, with the pitch

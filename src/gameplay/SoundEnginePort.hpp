@@ -27,6 +27,8 @@ public:
     void SetIsPerfectLine(bool perfect) override { engine_.IsPerfectLine = perfect; }
     int32_t LoopCounter() const override { return engine_.LoopCounter(); }
     float Pitch() const override { return engine_.Pitch; }
+    void Pause() override { engine_.PausePlayback(); }
+    void Resume() override { engine_.ResumePlayback(); }
 
 private:
     SoundEngine& engine_;

@@ -94,8 +94,8 @@ TEST(StartUpRun, AWholeRunFromLaunchThroughASongLeavesItsAnalytics) {
     const GameRun run = RunScript(dir,
                                   "until PlaceholderMenu 20\n"
                                   "click Song_first_light\n"
-                                  "until ResultPanel 400\n"
-                                  "click ButtonMenu\n"
+                                  "until FinishPanel 400\n"
+                                  "click HUD/FinishPanel/ButtonMenu\n"
                                   "until PlaceholderMenu 5\n"
                                   "state\n",
                                   R"({"additional_loops_number": 0})", "--autoplay");

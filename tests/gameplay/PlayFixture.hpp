@@ -62,6 +62,8 @@ public:
     void SetIsPerfectLine(bool perfect) override { perfectLine = perfect; }
     int32_t LoopCounter() const override { return loops; }
     float Pitch() const override { return pitch; }
+    void Pause() override { playing = false; }
+    void Resume() override { playing = true; }
 };
 
 class RecordingFx : public Lumenrun::IPlayColors, public Lumenrun::IPlayEffects {

@@ -66,27 +66,67 @@ TTF_Font* UIRenderer::Font(const std::string& path, int size) {
     return f;
 }
 
-SDL_Texture* UIRenderer::SpriteTexture(const std::shared_ptr<Sprite>& sprite) {
-    auto& e = sprites_[sprite.get()];
+SDL_Texture* UIRenderer::SpriteTexture(const std::shared_ptr<Sprite>& sprite, int width, int height) {
+    if (!sprite->IsVector()) width = height = 0;
+    SpriteKey key{sprite.get(), width, height};
+    auto found = sprites_.find(key);
+    if (found != sprites_.end() && found->second.texture != nullptr &&
+        found->second.sprite.lock() == sprite) {
+        found->second.seen = true;
+        return found->second.texture;
+    }
+    if (sprite->IsVector()) {
+        // Over the frame's budget another size of the same sprite stands in (scaled).
+        long pixels = static_cast<long>(width) * height;
+        if (rasterisedThisFrame_ > 0 && rasterisedThisFrame_ + pixels > RasterBudgetPixels) {
+            SpriteEntry* best = nullptr;
+            long bestDiff = 0;
+            for (auto it = sprites_.lower_bound({sprite.get(), 0, 0});
+                 it != sprites_.end() && std::get<0>(it->first) == sprite.get(); ++it) {
+                if (it->second.texture == nullptr || it->second.sprite.lock() != sprite) continue;
+                long diff =
+                    std::labs(static_cast<long>(std::get<1>(it->first)) * std::get<2>(it->first) - pixels);
+                if (best == nullptr || diff < bestDiff) best = &it->second, bestDiff = diff;
+            }
+            if (best != nullptr) {
+                best->seen = true;
+                return best->texture;
+            }
+        }
+    }
+    auto& e = sprites_[key];
     e.seen = true;
-    if (e.texture != nullptr && !e.sprite.expired() && e.sprite.lock() == sprite) return e.texture;
     if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
     e.sprite = sprite;
     e.texture = nullptr;
-    if (sprite->Width() <= 0 || sprite->Height() <= 0) return nullptr;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(sprite->Pixels().data()),
-                                                        sprite->Width(), sprite->Height(), 32,
-                                                        sprite->Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+    std::vector<uint32_t> rasterised;
+    const std::vector<uint32_t>* px = &sprite->Pixels();
+    int w = sprite->Width(), h = sprite->Height();
+    if (sprite->IsVector()) {
+        rasterised = sprite->Rasterize(width, height);
+        rasterisedThisFrame_ += static_cast<long>(width) * height;
+        ++rasterisations_;
+        px = &rasterised;
+        w = width, h = height;
+    }
+    if (w <= 0 || h <= 0 || px->size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
+        return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(px->data()), w, h, 32, w * 4,
+                                                        SDL_PIXELFORMAT_ARGB8888);
     if (s == nullptr) return nullptr;
     e.texture = SDL_CreateTextureFromSurface(renderer_, s);
     SDL_FreeSurface(s);
-    if (e.texture != nullptr) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    if (e.texture != nullptr) {
+        SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+    }
     return e.texture;
 }
 
 std::size_t UIRenderer::Render(Context& context, SDL_Renderer* renderer) {
     Own(renderer);
     drawn_ = 0;
+    rasterisedThisFrame_ = 0;
     for (auto& [k, e] : texts_) e.seen = false;
     for (auto& [k, e] : sprites_) e.seen = false;
     std::vector<Canvas*> canvases;
@@ -177,7 +217,24 @@ void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas
         ++drawn_;
         return;
     }
-    SDL_Texture* texture = image.sprite ? SpriteTexture(image.sprite) : nullptr;
+    SDL_Texture* texture = nullptr;
+    if (image.sprite) {
+        int w = 0, h = 0;
+        if (image.sprite->IsVector()) {
+            // The pixel size the picture covers on screen; a sliced one at screen pixels per unit.
+            Vector2 a = canvas.CanvasToScreen({world.x, world.YMax()}),
+                    b = canvas.CanvasToScreen({world.XMax(), world.y});
+            float sw = std::abs(b.x - a.x), sh = std::abs(b.y - a.y);
+            if (image.Type == ImageType::Sliced && !image.sprite->border.IsZero()) {
+                float k = canvas.ScaleFactor() * std::max(image.SliceScale, 0.0f);
+                sw = static_cast<float>(image.sprite->Width()) * k;
+                sh = static_cast<float>(image.sprite->Height()) * k;
+            }
+            w = std::clamp(static_cast<int>(std::lround(sw)), 1, 8192);
+            h = std::clamp(static_cast<int>(std::lround(sh)), 1, 8192);
+        }
+        texture = SpriteTexture(image.sprite, w, h);
+    }
     auto tris = image.FillTriangles(world);
     if (tris.empty()) return;
     vertices_.clear();
