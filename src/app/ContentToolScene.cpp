@@ -37,12 +37,14 @@ public:
 };
 
 std::shared_ptr<const Engine::Template> RowTemplate(Engine::Context& ctx) {
-    return std::make_shared<const Engine::Template>("Item", [&ctx](Engine::GameObject& root) {
+    auto sprite = Engine::UI::Sprite::Load(ctx.Assets(), "art/row.svg");
+    return std::make_shared<const Engine::Template>("Item", [&ctx, sprite](Engine::GameObject& root) {
         root.AddComponent<Engine::UI::RectTransform>();
         auto& background = ctx.CreateGameObject("BackgroundImage", &root.transform());
         background.AddComponent<Engine::UI::RectTransform>().Stretch();
         auto& image = background.AddComponent<Engine::UI::Image>();
-        image.color = kRow;
+        image.sprite = sprite;
+        image.Type = Engine::UI::ImageType::Sliced;
         background.AddComponent<Engine::UI::Button>().TargetGraphic = &image;
         auto& title = ctx.CreateGameObject("TitleText", &root.transform());
         auto& rect = title.AddComponent<Engine::UI::RectTransform>();
