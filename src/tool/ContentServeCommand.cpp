@@ -146,7 +146,9 @@ void RegisterPublish(CLI::App& content) {
         } catch (const Kelmora::Synth::BinaryContent::MidiLoadError& e) {
             FailMidiLoad(e.InnerMessage());
         }
-        if (notes == 0) Fail(options->midi + " has no notes at Easy (note numbers 72 .. 76: 72 a tile, 73 an orb, 74 a hoop)");
+        if (notes == 0)
+            Fail(options->midi +
+                 " has no notes at Easy (note numbers 72 .. 76: 72 a tile, 73 an orb, 74 a hoop)");
         const std::string name =
             options->name.empty() ? fs::path(options->audio).stem().string() : options->name;
         if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
