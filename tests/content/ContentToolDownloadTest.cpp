@@ -95,14 +95,13 @@ TEST(KelContentToolUtils, ChunkedBytesOfUnknownSizeAreNoStall) {
 TEST(KelContentToolUtils, AnAttemptEndsAfterTheTimeLimitOfItsClock) {
     ServedFolder served;
     DownloadFixture f;
-    double now = 0;
-    f.utils.RealClock = [&now] { return now += 1.0; };  // a second per look
+    // A second per byte of the attempt being served: bytes keep coming, so only the limit ends it.
+    f.utils.RealClock = [&served] { return static_cast<double>(served.trickleTicks.load()); };
     f.utils.MaxTimeInDownload = 5;
     Engine::LogCapture log(true);
     const Answer answer = f.Download(served.Url("/trickle"), 30, 1);
     EXPECT_FALSE(answer.body);
     EXPECT_EQ(answer.error, "no complete answer within 5 s");
-    EXPECT_TRUE(StepUntil(f.engine, [&served] { return served.trickles >= 2; }));
     EXPECT_EQ(served.trickles, 2);
 }
 

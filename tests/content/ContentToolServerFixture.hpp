@@ -26,6 +26,7 @@ class ServedFolder {
 public:
     TestSupport::TempFolder dir;
     std::atomic<int> stalls{0}, failures{0}, flaky{0}, chunked{0}, trickles{0};
+    std::atomic<int64_t> trickleTicks{0};
     std::atomic<bool> stop{false};
 
     // `nonArrayListing`: the listing answers a JSON object instead of an array.
@@ -75,13 +76,16 @@ public:
                 return sink.write("x", 1);
             });
         });
-        // A byte every 10 ms, never done.
+        // A byte every 10 ms, never done; each byte of the newest such answer is a tick of
+        // `trickleTicks` (a clock that runs only while the latest attempt is being served).
         http.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
-            ++trickles;
-            res.set_chunked_content_provider("text/plain", [this](std::size_t, httplib::DataSink& sink) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                return !stop && sink.write("x", 1);
-            });
+            const int index = ++trickles;
+            res.set_chunked_content_provider("text/plain",
+                                             [this, index](std::size_t, httplib::DataSink& sink) {
+                                                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                                 if (index == trickles) ++trickleTicks;
+                                                 return !stop && sink.write("x", 1);
+                                             });
         });
         std::filesystem::create_directories(dir / "songs");
         server_->Start();
