@@ -11,6 +11,7 @@ PACKAGES=(
   libsndfile1-dev libsoundtouch-dev libkissfft-dev
   librsvg2-dev  # SVG sprites (icons, covers) rasterised at the drawn size
   xvfb xauth xdotool
+  libglib2.0-dev  # GDBus: desktop notifications over the session bus
 )
 
 missing=()

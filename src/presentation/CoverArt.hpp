@@ -10,7 +10,7 @@
 // - The hue inside the range is chosen from the song id (same id, same cover), so a cover is
 //   deterministic per song; songs with different hue ranges get different colours.
 // - Own tracks (ids that begin with "user") get `CoverUserTrack` as it stands, one look for all.
-// - `CoverStore::For` reads each template once and makes each song's sprite once; a template
+// - `CoverStore::For` reads each template once and makes each song id's sprite once; a template
 //   that is missing or broken gives null (warned once) and the caller draws without a cover.
 #pragma once
 
@@ -43,7 +43,8 @@ std::string Hex(const Engine::Color& color);
 
 class CoverStore {
 public:
-    // `covers` must outlive the store; its CoverSpritesMap must be initialised for catalogue songs.
+    // `resources` and `covers` must outlive the store; its CoverSpritesMap must be initialised for catalogue
+    // songs.
     CoverStore(const Engine::Resources& resources, const ContentCavers& covers);
 
     // The song's cover; null when the store names no template for it or the template is unusable.

@@ -182,6 +182,12 @@ std::shared_ptr<Sprite> Sprite::Load(const Resources& resources, const std::stri
     return sprite;
 }
 
+std::shared_ptr<Sprite> SpriteLibrary::Get(const std::string& path) {
+    auto it = sprites_.find(path);
+    if (it == sprites_.end()) it = sprites_.emplace(path, Sprite::Load(resources_, path)).first;
+    return it->second;
+}
+
 std::shared_ptr<Sprite> Sprite::Circle(int diameter) {
     diameter = std::max(diameter, 2);
     std::vector<uint32_t> px(static_cast<std::size_t>(diameter) * static_cast<std::size_t>(diameter));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,19 @@ private:
     int width_, height_;
     mutable std::vector<uint32_t> pixels_;
     std::unique_ptr<SvgDocument> svg_;
+};
+
+// Sprites by resource path for a scene's widgets: each path is loaded once and shared, so rows
+// that show the same picture share one texture per size; a missing or broken file is warned
+// about once and stays null. `resources` must outlive the library.
+class SpriteLibrary {
+public:
+    explicit SpriteLibrary(const Resources& resources) : resources_(resources) {}
+    std::shared_ptr<Sprite> Get(const std::string& path);
+
+private:
+    const Resources& resources_;
+    std::map<std::string, std::shared_ptr<Sprite>, std::less<>> sprites_;
 };
 
 // Base of the drawable elements: a colour (with opacity) and whether pointer events hit it.
@@ -153,7 +167,7 @@ public:
     int FontSize = 36;  // canvas units
     bool Bold = false;
     TextAnchor Alignment = TextAnchor::MiddleCenter;
-    // A font file; empty: the shipped font, else a system font (see FindFont).
+    // A font file; empty: the shipped font (Lato, assets/fonts), else a system font (see FindFont).
     std::string FontFile;
 
     const std::string& GetText() const { return text; }

@@ -90,12 +90,14 @@ SDL_Texture* UIRenderer::SpriteTexture(const std::shared_ptr<Sprite>& sprite, in
             }
             if (best != nullptr) {
                 best->seen = true;
+                best->lastSeen = frame_;
                 return best->texture;
             }
         }
     }
     auto& e = sprites_[key];
     e.seen = true;
+    e.lastSeen = frame_;
     if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
     e.sprite = sprite;
     e.texture = nullptr;
@@ -127,6 +129,7 @@ std::size_t UIRenderer::Render(Context& context, SDL_Renderer* renderer) {
     Own(renderer);
     drawn_ = 0;
     rasterisedThisFrame_ = 0;
+    ++frame_;
     for (auto& [k, e] : texts_) e.seen = false;
     for (auto& [k, e] : sprites_) e.seen = false;
     std::vector<Canvas*> canvases;
@@ -149,13 +152,30 @@ std::size_t UIRenderer::Render(Context& context, SDL_Renderer* renderer) {
             ++it;
         }
     }
+    long vectorPixels = 0;
     for (auto it = sprites_.begin(); it != sprites_.end();) {
-        if (!it->second.seen || it->second.sprite.expired()) {
+        const bool vector = std::get<1>(it->first) > 0;
+        const bool keep = !it->second.sprite.expired() &&
+                          (it->second.seen ||
+                           (vector && frame_ - it->second.lastSeen <= static_cast<uint64_t>(KeepFrames)));
+        if (!keep) {
             if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
             it = sprites_.erase(it);
         } else {
+            if (vector) vectorPixels += static_cast<long>(std::get<1>(it->first)) * std::get<2>(it->first);
             ++it;
         }
+    }
+    while (vectorPixels > CachePixels) {
+        auto oldest = sprites_.end();
+        for (auto it = sprites_.begin(); it != sprites_.end(); ++it)
+            if (std::get<1>(it->first) > 0 && !it->second.seen &&
+                (oldest == sprites_.end() || it->second.lastSeen < oldest->second.lastSeen))
+                oldest = it;
+        if (oldest == sprites_.end()) break;  // all drawn this frame
+        vectorPixels -= static_cast<long>(std::get<1>(oldest->first)) * std::get<2>(oldest->first);
+        if (oldest->second.texture != nullptr) SDL_DestroyTexture(oldest->second.texture);
+        sprites_.erase(oldest);
     }
     return drawn_;
 }
@@ -237,6 +257,32 @@ void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas
     }
     auto tris = image.FillTriangles(world);
     if (tris.empty()) return;
+    bool quads = image.Type != ImageType::Filled || image.GetFillAmount() >= 1 ||
+                 image.Method != FillMethod::Radial360;
+    if (texture != nullptr && quads) {
+        // Axis-aligned quads (a, b, c, a, c, d with a the lower left, c the upper right): texture
+        // copies, which every renderer draws fastest (1:1 blits for pictures at their raster size).
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        SDL_SetTextureColorMod(texture, c8.r, c8.g, c8.b);
+        SDL_SetTextureAlphaMod(texture, c8.a);
+        for (std::size_t i = 0; i + 5 < tris.size(); i += 6) {
+            const FillVertex &lo = tris[i], &hi = tris[i + 2];
+            Vector2 a = canvas.CanvasToScreen({lo.position.x, hi.position.y});
+            Vector2 b = canvas.CanvasToScreen({hi.position.x, lo.position.y});
+            SDL_FRect dst{a.x, a.y, b.x - a.x, b.y - a.y};
+            auto px = [](float uv, int size) {
+                return static_cast<int>(std::lround(uv * static_cast<float>(size)));
+            };
+            int sx0 = px(lo.uv.x, tw), sx1 = px(hi.uv.x, tw), sy0 = px(hi.uv.y, th), sy1 = px(lo.uv.y, th);
+            SDL_Rect src{sx0, sy0, std::max(1, sx1 - sx0), std::max(1, sy1 - sy0)};
+            if (dst.w > 0 && dst.h > 0) SDL_RenderCopyF(renderer_, texture, &src, &dst);
+        }
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+        ++drawn_;
+        return;
+    }
     vertices_.clear();
     for (const auto& v : tris) {
         Vector2 s = canvas.CanvasToScreen(v.position);

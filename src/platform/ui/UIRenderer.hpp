@@ -6,11 +6,15 @@
 // screen pixels per border unit), one texture per sprite and size, so a resize or a new canvas
 // scale gives sharp pictures again. At most `RasterBudgetPixels` are rasterised a frame while
 // another size of the same sprite is at hand (an animated size draws that one scaled meanwhile);
-// a sprite with no texture yet is always rasterised. CanvasGroups multiply the
-// opacity below them; RectMask2D clips. Textures belong to one SDL renderer; `ReleaseTextures`
+// a sprite with no texture yet is always rasterised. Textures of vector sprites outlive the frames
+// they are not drawn in (a row scrolled out and back is not rasterised again): they go when their
+// sprite goes, after `KeepFrames` frames unseen, or least recently drawn first while all of them
+// together exceed `CachePixels`. Other textures go after the first frame they are not drawn in. CanvasGroups
+// multiply the opacity below them; RectMask2D clips. Textures belong to one SDL renderer; `ReleaseTextures`
 // frees them before that renderer goes.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +53,8 @@ public:
 
     // Pixels of vector sprites rasterised per frame, beyond the first, while a stand-in exists.
     long RasterBudgetPixels = 4'000'000;
+    int KeepFrames = 600;
+    long CachePixels = 16'000'000;
     // Vector rasterisations so far (for tests and diagnostics).
     std::size_t Rasterisations() const { return rasterisations_; }
 
@@ -64,6 +70,7 @@ private:
         std::weak_ptr<Sprite> sprite;
         SDL_Texture* texture = nullptr;
         bool seen = false;
+        uint64_t lastSeen = 0;  // frame number
     };
     // Sprite, then the rasterised width and height (0 x 0 for raster sprites).
     using SpriteKey = std::tuple<const Sprite*, int, int>;
@@ -79,6 +86,7 @@ private:
     std::map<const Text*, TextEntry> texts_;
     std::map<SpriteKey, SpriteEntry> sprites_;
     long rasterisedThisFrame_ = 0;
+    uint64_t frame_ = 0;
     std::size_t rasterisations_ = 0;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::map<std::pair<std::string, bool>, std::string> fontPaths_;  // requested font, bold -> file

@@ -76,13 +76,27 @@ TEST(SvgSprite, MissingOrBrokenFilesWarnAndGiveNoSprite) {
     }
 }
 
+TEST(SpriteLibrary, LoadsEachPathOnceAndWarnsOnceForAMissingOne) {
+    Resources assets = Resources::Default();
+    SpriteLibrary library(assets);
+    LogCapture log(true);
+    auto star = library.Get("art/star.svg");
+    ASSERT_NE(star, nullptr);
+    EXPECT_EQ(library.Get("art/star.svg"), star);
+    EXPECT_NE(library.Get("art/star_empty.svg"), star);
+    EXPECT_EQ(library.Get("art/no_such_icon.svg"), nullptr);
+    EXPECT_EQ(library.Get("art/no_such_icon.svg"), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+}
+
 TEST(SvgSprite, TheShippedIconsAllLoad) {
     Resources assets = Resources::Default();
     for (const char* name :
-         {"star",    "star_empty", "lock",       "orb",    "video", "play",           "pause",
-          "dish",    "close",      "back",       "folder", "file",  "skins",          "privacy",
-          "plus",    "restart",    "menu",       "share",  "next",  "settings",       "row",
-          "row_own", "lock_card",  "status_bar", "button", "panel", "progress_track", "progress_fill",
+         {"star",       "star_empty", "lock",       "orb",   "video",          "play",
+          "pause",      "dish",       "dish_empty", "close", "back",           "folder",
+          "file",       "skins",      "privacy",    "plus",  "restart",        "menu",
+          "share",      "next",       "settings",   "row",   "row_own",        "lock_card",
+          "status_bar", "button",     "button_own", "panel", "progress_track", "progress_fill",
           "ring"}) {
         LogCapture log(true);
         auto sprite = Sprite::Load(assets, std::string("art/") + name + ".svg");
@@ -212,6 +226,35 @@ TEST(UIRenderer, AnAnimatedSizeOverTheBudgetDrawsTheSizeAtHand) {
     EXPECT_EQ(frames(1), 3u);
     EXPECT_EQ(frames(1), 4u);
     EXPECT_EQ(frames(2), 4u);
+    ui.ReleaseTextures();
+}
+
+TEST(UIRenderer, VectorTexturesOutliveHiddenFramesWithinTheirLimits) {
+    VectorScene s(Sprite::FromSvg(kHalves, "halves"));
+    UIRenderer ui;
+    OffscreenTarget target(400, 300);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) ui.Render(*s.engine, target.Renderer());
+        return ui.Rasterisations();
+    };
+    EXPECT_EQ(frames(1), 1u);
+    s.image->gameObject().SetActive(false);  // scrolled out of view
+    frames(5);
+    s.image->gameObject().SetActive(true);
+    EXPECT_EQ(frames(1), 1u);  // back: drawn from the kept texture
+    ui.KeepFrames = 3;
+    s.image->gameObject().SetActive(false);
+    frames(5);
+    s.image->gameObject().SetActive(true);
+    EXPECT_EQ(frames(1), 2u);  // unseen too long: rasterised again
+    // Over the pixel cap the unseen texture goes at once (100 x 100 pixels here).
+    ui.KeepFrames = 600;
+    ui.CachePixels = 5000;
+    s.image->gameObject().SetActive(false);
+    frames(1);
+    s.image->gameObject().SetActive(true);
+    EXPECT_EQ(frames(1), 3u);
+    EXPECT_EQ(frames(3), 3u);  // a texture drawn this frame stays even over the cap
     ui.ReleaseTextures();
 }
 
