@@ -123,7 +123,7 @@ void EnsurePlayServices(Engine::Context& context) {
         if (const auto* overrides = context.Services().Find<GameSettingsOverrides>();
             overrides != nullptr && overrides->IsContentTool)
             settings->IsContentTool = true;
-        Common::InstanceBox::Add(std::move(settings));
+        Common::InstanceBox::Add(settings);
     }
     if (!Common::InstanceBox::Get<Lumenrun::Pool>())
         Common::InstanceBox::Add(std::make_shared<Lumenrun::Pool>());

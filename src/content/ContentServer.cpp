@@ -109,7 +109,7 @@ void ContentServer::Bind() {
                 const std::filesystem::path file = StorageFile(root, req.matches[1].str());
                 std::ifstream in(file, std::ios::binary);
                 std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                res.set_content(std::move(body), "application/octet-stream");
+                res.set_content(body, "application/octet-stream");
             } catch (const ContentServerError& e) {
                 res.status = e.Status;
                 res.set_content(ErrorBody(e.what()), "application/json");

@@ -43,8 +43,9 @@ void KelContentToolUtils::OnDownloadFile(const std::string& url, ResultCallback 
         if (resultCallback) resultCallback(nullptr, "no address");
         return;
     }
-    if (!StartRoutine(Download(url, std::move(resultCallback), std::move(processCallback), secondTimeout,
-                               maxRetry, wait)) &&
+    // A copy: the callback still answers when the routine cannot start.
+    if (!StartRoutine(
+            Download(url, resultCallback, std::move(processCallback), secondTimeout, maxRetry, wait)) &&
         resultCallback)
         resultCallback(nullptr, "the download component is not active");
 }

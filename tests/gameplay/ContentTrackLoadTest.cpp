@@ -37,7 +37,7 @@ struct LoadFixture {
     LoadFixture() {
         ::setenv("GLOWDASH_CONTENT_PASS_PHRASE", key.passPhrase.c_str(), 1);
         ::setenv("GLOWDASH_CONTENT_SALT_HEX", "0102030405060708", 1);
-        std::vector<float> tone(11025 * 2);
+        std::vector<float> tone(std::size_t{11025} * 2);
         for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = (i / 30) % 2 ? 0.2f : -0.2f;
         Engine::WriteAudioFile((served.dir / "songs" / "Star.mp3").string(), Engine::AudioFileFormat::Wav, 1,
                                11025, tone);
