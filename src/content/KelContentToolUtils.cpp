@@ -36,7 +36,7 @@ std::chrono::milliseconds KelContentToolUtils::StallBudget(int32_t secondTimeout
     return StallUnit * std::max<int32_t>(secondTimeout, 1);
 }
 
-void KelContentToolUtils::OnDownloadFile(const std::string& url, ResultCallback resultCallback,
+void KelContentToolUtils::OnDownloadFile(const std::string& url, const ResultCallback& resultCallback,
                                          ProcessCallback processCallback, int32_t secondTimeout,
                                          int32_t maxRetry, double wait) {
     if (url.empty()) {

@@ -52,7 +52,7 @@ public:
 
     std::chrono::milliseconds StallBudget(int32_t secondTimeout) const;
 
-    void OnDownloadFile(const std::string& url, ResultCallback resultCallback,
+    void OnDownloadFile(const std::string& url, const ResultCallback& resultCallback,
                         ProcessCallback processCallback, int32_t secondTimeout, int32_t maxRetry,
                         double wait);
 
