@@ -27,10 +27,11 @@ namespace {
 namespace fs = std::filesystem;
 using Kelmora::ContentTool::ContentServer;
 
-ContentServer* runningServer = nullptr;
+// Set by SIGINT/SIGTERM; the serving loop stops the server.
+volatile std::sig_atomic_t stopRequested = 0;
 
 void StopServer(int) {
-    if (runningServer != nullptr) runningServer->Stop();
+    stopRequested = 1;
 }
 
 void RegisterServe(CLI::App& content) {
@@ -78,11 +79,10 @@ void RegisterServe(CLI::App& content) {
             const std::lock_guard lock(*logMutex);
             std::cout << started.dump() << std::endl;
         }
-        runningServer = &server;
         std::signal(SIGINT, StopServer);
         std::signal(SIGTERM, StopServer);
-        while (server.Http().is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        runningServer = nullptr;
+        while (stopRequested == 0 && server.Http().is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         server.Stop();
     });
 }
