@@ -181,6 +181,9 @@ const std::vector<OptionRow>& OptionTable() {
          }},
         {"--no-ads", nullptr, "make ads unavailable (for development)",
          [](LaunchOptions& o, const std::string&, const std::string&) { o.noAds = true; }},
+        {"--content-tool", nullptr,
+         "a content-tool run: list the content server's songs and play them (GLOWDASH_CONTENT_TOOL_*)",
+         [](LaunchOptions& o, const std::string&, const std::string&) { o.contentTool = true; }},
         {"--dev", nullptr, "developer tools: F1 or ` opens the console, F3 shows the frame rate",
          [](LaunchOptions& o, const std::string&, const std::string&) { o.dev = true; }},
         {"--scene", "NAME", "start in the named scene (e.g. DemoLane) instead of the start scene",
@@ -304,6 +307,7 @@ int Run(const LaunchOptions& options) {
             setup.autoplay->skill = options.skill;
             setup.autoplay->seed = options.seed.value_or(0);
         }
+        if (options.contentTool) context.Services().GetOrCreate<GameSettingsOverrides>().IsContentTool = true;
         RegisterScenes(context, setup);
         std::string first = options.scene.value_or(StartSceneName);
         if (options.song) {

@@ -80,6 +80,8 @@ struct LaunchOptions {
     std::optional<std::string> scene;
     std::optional<std::string> script;
     std::optional<std::pair<int32_t, int32_t>> size;
+    // A content-tool run (GameSettings.IsContentTool).
+    bool contentTool = false;
 };
 
 // Throws std::invalid_argument with a one-line message.

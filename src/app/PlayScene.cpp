@@ -120,8 +120,12 @@ void AuthorSoundEngine(Engine::Context& context, Lumenrun::SoundEngine& sound) {
 void EnsurePlayServices(Engine::Context& context) {
     if (!Common::InstanceBox::Get<Lumenrun::GameSettings>()) {
         Engine::Resources& assets = context.Assets();
-        Common::InstanceBox::Add(Lumenrun::SettingsAssets::LoadGameSettings(
-            [&assets](const std::string& path) { return assets.LoadText(path); }));
+        auto settings = Lumenrun::SettingsAssets::LoadGameSettings(
+            [&assets](const std::string& path) { return assets.LoadText(path); });
+        if (const auto* overrides = context.Services().Find<GameSettingsOverrides>();
+            overrides != nullptr && overrides->IsContentTool)
+            settings->IsContentTool = true;
+        Common::InstanceBox::Add(settings);
     }
     if (!Common::InstanceBox::Get<Lumenrun::Pool>())
         Common::InstanceBox::Add(std::make_shared<Lumenrun::Pool>());

@@ -23,7 +23,13 @@ namespace Glowdash::App {
 void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> autoplay = std::nullopt,
                        AutoplayOutcome* outcome = nullptr);
 
-// The GameSettings and Pool the play scene uses, registered from the built-in assets when missing.
+// Launch choices that change the settings assets of every scene (`glowdash --content-tool`).
+struct GameSettingsOverrides {
+    bool IsContentTool = false;
+};
+
+// The GameSettings and Pool the play scene uses, registered from the built-in assets when missing;
+// the context's GameSettingsOverrides, when it has them, apply to the loaded settings.
 void EnsurePlayServices(Engine::Context& context);
 
 // The first song of the catalogue (the tutorial), or none (logged) when the catalogue does not load

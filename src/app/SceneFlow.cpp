@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/ArtSheet.hpp"
+#include "app/ContentToolScene.hpp"
 #include "app/DemoLane.hpp"
 #include "app/MenuScenes.hpp"
 #include "app/PlayScene.hpp"
@@ -113,6 +114,9 @@ void BuildStartScene(Engine::Context& ctx, const SceneSetup& setup) {
     if (setup.sdks != nullptr)
         object.AddComponent<Lumenrun::NotificationController>(setup.sdks->Notifications());
     BuildSplash(ctx, controller);
+    const auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
+    if (settings && settings->IsContentTool && controller.SplashScreen != nullptr)
+        AddContentToolStartUp(ctx, controller, controller.SplashScreen->transform());
 }
 
 // A scene that does not exist yet: its name, and Esc back to the menu.
@@ -174,6 +178,10 @@ std::unique_ptr<Engine::Sdk::LocalSdks> CreateLocalSdks(Engine::Context& context
 
 std::string MenuSceneName() {
     auto scenes = Lumenrun::Session::Instance().ScenesMap();
+    // A content-tool build's menu is the content tool's list.
+    const auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
+    if (settings && settings->IsContentTool && scenes && !scenes->ContentToolScene.empty())
+        return scenes->ContentToolScene;
     return scenes && !scenes->MenuScene.empty() ? scenes->MenuScene : "MenuScene";
 }
 
@@ -245,7 +253,7 @@ void RegisterScenes(Engine::Context& context, const SceneSetup& setup) {
         registerOnce(map->MenuScene, menuFor(map->MenuScene));
         const std::string shop = map->SkinSkopScene, tool = map->ContentToolScene;
         registerOnce(shop, [shop](Engine::Context& ctx) { BuildPlaceholderScene(ctx, shop); });
-        registerOnce(tool, [tool](Engine::Context& ctx) { BuildPlaceholderScene(ctx, tool); });
+        registerOnce(tool, BuildContentToolScene);
     }
     RegisterPlayScene(context, setup.autoplay, setup.outcome);
     registerOnce(DemoLaneSceneName, [](Engine::Context& ctx) {

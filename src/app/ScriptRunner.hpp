@@ -17,6 +17,7 @@
 //   frames N              wait N frames
 //   until PATH [S]        wait until that object is active (fails after S seconds, default 10, of
 //                         game time and at least as long on the wall clock)
+//   gone PATH [S]         wait until no object at that path is active (the same limit)
 //   expect PATH TEXT      the text widget at PATH (or its first text child) contains TEXT
 //   scene NAME            the active scene is NAME
 //   screenshot FILE       write the current frame as a PNG (through the host's screenshot call)

@@ -157,6 +157,8 @@ private:
     std::shared_ptr<DataSave> dataSave;
     TrackData trackData;
     Engine::AudioClipPtr trackClip;
+    // trackClip is the audio to play (a content-tool song).
+    bool playTrackClip = false;
     KelSpawner* spawner = nullptr;
     Engine::Transform* heroTransform = nullptr;
     Engine::Transform* heroJumpObject = nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gameplay/FXSceneState.hpp"
+#include "platform/audio/AudioClip.hpp"
 
 namespace Lumenrun {
 
@@ -16,6 +17,8 @@ public:
     virtual ~IPlaySound() = default;
     // Loads the song's audio; `endLoading` runs once loading ended, with or without a clip.
     virtual void Load(const std::string& songId, int32_t bpm, std::function<void()> endLoading) = 0;
+    // Plays a clip the caller loaded (a content-tool song's download); `endLoading` as for Load.
+    virtual void LoadClip(Engine::AudioClipPtr clip, int32_t bpm, std::function<void()> endLoading) = 0;
     // A clip was loaded by the last Load.
     virtual bool HasClip() const = 0;
     virtual void Play() = 0;

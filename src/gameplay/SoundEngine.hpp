@@ -50,6 +50,8 @@ public:
     // Prepares the bell and the mixer and fetches the song's clip; `endLoading` is called when the
     // fetch ends, with or without a clip.
     void Load(const std::string& songId, float bpm, std::function<void()> endLoading);
+    // The same with a clip the caller loaded; `endLoading` is called on the next frame.
+    void LoadClip(Engine::AudioClipPtr clip, float bpm, std::function<void()> endLoading);
     // Volume 0, then, 0.0001 s later, playback from the current time with a 1 s fade-in (also
     // while a Stop's fade-out is still under way: the song goes on, it does not restart).
     void Play();
@@ -86,6 +88,9 @@ protected:
     void Update() override;
 
 private:
+    // Bell, mixer and pitch for a new song.
+    void PrepareLoad(float bpm);
+    void UseClip(const Engine::AudioClipPtr& clip);
     void CheckEndTrack();
     void PerfectLineByLowpass();
     Engine::TweenHandle FadeVolume(float volume, double seconds);

@@ -13,6 +13,9 @@ public:
     void Load(const std::string& songId, int32_t bpm, std::function<void()> endLoading) override {
         engine_.Load(songId, static_cast<float>(bpm), std::move(endLoading));
     }
+    void LoadClip(Engine::AudioClipPtr clip, int32_t bpm, std::function<void()> endLoading) override {
+        engine_.LoadClip(std::move(clip), static_cast<float>(bpm), std::move(endLoading));
+    }
     bool HasClip() const override { return engine_.GetAudioLength() > 0.0f; }
     void Play() override { engine_.Play(); }
     void Stop(float duration) override { engine_.Stop(duration); }

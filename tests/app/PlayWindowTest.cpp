@@ -51,9 +51,9 @@ TEST(PlayWindow, MousePressStartsTheRunTheFinishScreenAppearsAndRestartPlaysAgai
     // The first press started the run (the hero fell at a tile: it was moving), the result came,
     // the click reloaded the song, Esc ended the game.
     std::size_t at = 0;
-    for (const char* step : {"NotesData.Count", "Death: ", "Second Chance Cancel", "Finish screen: score ",
-                             "Current SongId: first_light", "NotesData.Count",
-                             "Quit by the player", "glowdash stopped after"}) {
+    for (const char* step :
+         {"NotesData.Count", "Death: ", "Second Chance Cancel", "Finish screen: score ",
+          "Current SongId: first_light", "NotesData.Count", "Quit by the player", "glowdash stopped after"}) {
         at = text.find(step, at);
         ASSERT_NE(at, std::string::npos) << "missing, in order: " << step << "\n" << text;
         ++at;

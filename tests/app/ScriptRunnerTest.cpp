@@ -153,6 +153,7 @@ TEST_F(ScriptRunnerTest, ClicksWaitsChecksTextsAndFollowsTheSceneChange) {
     ScriptRunner& runner =
         Run("scene Menu\n"
             "click Open\n"
+            "gone Nothing 1\n"
             "until Panel 1\n"
             "expect Panel Welcome back\n"
             "screenshot shot.png\n"
@@ -181,6 +182,7 @@ TEST_F(ScriptRunnerTest, FailsAtTheFirstFailedCommandNamingItsLine) {
         {"click Panel\n", "script line 1: no active interactable button Panel"},
         {"click Open\nclick Play\n", "script line 2: Canvas/Play is covered by Canvas/Panel"},
         {"until Panel 0.5\n", "script line 1: Panel did not become active within 0.5 s"},
+        {"gone Open 0.5\n", "script line 1: Open stayed active within 0.5 s"},
         {"click Open\nexpect Canvas/Panel/Message Goodbye\n",
          "script line 2: Canvas/Panel/Message shows 'Welcome back, player', not 'Goodbye'"},
     };
