@@ -10,6 +10,8 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libcli11-dev libcpp-httplib-dev
   libsndfile1-dev libsoundtouch-dev libkissfft-dev
   xvfb xauth xdotool
+  # OpenGL renderer: GL/EGL loading; Mesa's EGL and llvmpipe for headless GL and its tests.
+  libepoxy-dev libegl-mesa0 libgl1-mesa-dri
 )
 
 missing=()

@@ -1,9 +1,13 @@
 // Draws every canvas of a context over the 3D scene: canvases by sorting order, and inside each
 // its objects depth-first in hierarchy order (later siblings on top). Images draw their fill
-// triangles (plain rectangles when simple and without sprite), texts are rendered with SDL2_ttf
-// (one texture per text, remade when its text, size or font changes). CanvasGroups multiply the
-// opacity below them; RectMask2D clips. Textures belong to one SDL renderer; `ReleaseTextures`
-// frees them before that renderer goes.
+// triangles (plain rectangles when simple and without sprite), texts with SDL2_ttf fonts.
+// CanvasGroups multiply the opacity below them; RectMask2D clips.
+//
+// The walk hands what it finds, in screen pixels (y down) and in drawing order, to a `UIBackend`:
+// SDL's renderer (one texture per text, remade when its text, size or font changes; one texture
+// per sprite) or the OpenGL renderer (`GlFrameRenderer`: batched, text from a glyph atlas).
+// Textures of the SDL back-end belong to one SDL renderer; `ReleaseTextures` frees them before
+// that renderer goes.
 #pragma once
 
 #include <map>
@@ -14,6 +18,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "platform/engine/ColorConversion.hpp"
 #include "platform/engine/GameObject.hpp"
 
 namespace Engine {
@@ -27,6 +32,43 @@ class Image;
 class Sprite;
 class Text;
 
+struct UIVertex {
+    float x = 0, y = 0;  // pixels, y down
+    Color32 color;
+    float u = 0, v = 0;  // across the sprite, v down
+};
+
+// One text to draw: `content` in `font` (opened at `pixelSize` from `fontPath`), white glyphs
+// tinted by `color`, placed in the box at (`left`, `top`) of `width` x `height` pixels by its
+// alignment (`column` 0..2 left to right, `row` 0..2 top to bottom). Texts holding a line break
+// wrap at `wrap` pixels (whole words); other texts stay on one line.
+struct UITextRun {
+    const Text* text = nullptr;  // identity, for the back-end's caches
+    const std::string* content = nullptr;
+    TTF_Font* font = nullptr;
+    const std::string* fontPath = nullptr;
+    int pixelSize = 0;
+    uint32_t wrap = 0;
+    Color32 color;
+    float left = 0, top = 0, width = 0, height = 0;
+    int column = 0, row = 0;
+};
+
+// Where the walk's drawing goes, in order. `SetClip` bounds everything after it (the whole screen
+// at the start of each canvas); blending is source-over throughout.
+class UIBackend {
+public:
+    virtual ~UIBackend() = default;
+    virtual void BeginFrame() {}
+    virtual void EndFrame() {}
+    virtual void SetClip(const SDL_Rect& clip) = 0;
+    virtual void FillRect(const SDL_FRect& rect, Color32 color) = 0;
+    // Triangles (three vertices each) textured by `sprite`'s pixels, or plain without one.
+    virtual void Triangles(const std::shared_ptr<Sprite>& sprite, const UIVertex* vertices,
+                           std::size_t count) = 0;
+    virtual void DrawText(const UITextRun& run) = 0;
+};
+
 class UIRenderer {
 public:
     UIRenderer();
@@ -36,39 +78,26 @@ public:
 
     // Returns the number of elements drawn.
     std::size_t Render(Context& context, SDL_Renderer* renderer);
+    std::size_t Render(Context& context, UIBackend& backend);
     void ReleaseTextures();
 
     // Size in pixels of `text` at `pixelSize` with the font the text would use (0 x 0 without a font).
     SDL_Point MeasureText(Context& context, const Text& text, int pixelSize);
 
 private:
-    struct TextEntry {
-        std::string text, font;
-        int size = 0;
-        SDL_Texture* texture = nullptr;
-        int w = 0, h = 0;
-        bool seen = false;
-    };
-    struct SpriteEntry {
-        std::weak_ptr<Sprite> sprite;
-        SDL_Texture* texture = nullptr;
-        bool seen = false;
-    };
     void Walk(Context& context, Transform& t, float alpha, const Canvas& canvas);
     void DrawImage(const Image& image, float alpha, const Canvas& canvas);
     void DrawText(Context& context, const Text& text, float alpha, const Canvas& canvas);
-    SDL_Texture* SpriteTexture(const std::shared_ptr<Sprite>& sprite);
     TTF_Font* Font(const std::string& path, int size);
-    void Own(SDL_Renderer* renderer);
 
-    SDL_Renderer* renderer_ = nullptr;
     bool ttfReady_ = false;
-    std::map<const Text*, TextEntry> texts_;
-    std::map<const Sprite*, SpriteEntry> sprites_;
+    std::unique_ptr<UIBackend> sdl_;  // SDL's renderer, made for the renderer last drawn into
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    UIBackend* backend_ = nullptr;  // during a Render
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::map<std::pair<std::string, bool>, std::string> fontPaths_;  // requested font, bold -> file
     std::vector<SDL_Rect> clips_;
-    std::vector<SDL_Vertex> vertices_;
+    std::vector<UIVertex> vertices_;
     std::size_t drawn_ = 0;
 };
 
