@@ -49,12 +49,12 @@ void main() {
 constexpr const char* SceneVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;  // pixels (y down), view depth
 layout(location = 1) in vec4 aColor;
-layout(location = 2) in vec3 aUvGlow;
+layout(location = 2) in vec3 aUvGlow;  // u, v, flags (1: glow, 2: additive)
 uniform vec2 uScreen;
 uniform vec2 uClip;  // near, far
 out vec4 vColor;
 out vec2 vUv;
-flat out float vGlow;
+flat out float vFlags;
 void main() {
     // 1/z is linear across the screen, so this depth is exact at every pixel.
     float z = clamp(aPos.z, uClip.x, uClip.y);
@@ -62,22 +62,26 @@ void main() {
     gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, d * 2.0 - 1.0, 1.0);
     vColor = aColor;
     vUv = aUvGlow.xy;
-    vGlow = aUvGlow.z;
+    vFlags = aUvGlow.z;
 }
 )";
 
 constexpr const char* SceneFragment = R"(#version 330 core
 in vec4 vColor;
 in vec2 vUv;
-flat in float vGlow;
+flat in float vFlags;
 out vec4 outColor;
+uniform bool uBlended;
 void main() {
     vec4 c = vColor;
-    if (vGlow > 0.5) {
+    if (mod(vFlags, 2.0) > 0.5) {
         // The soft light of a glow sprite: bright core, soft falloff, dark at the rim.
         float a = clamp(1.0 - length(vUv * 2.0 - 1.0), 0.0, 1.0);
         c.rgb *= a * a * (0.6 + 0.4 * a);
     }
+    // Blended triangles are premultiplied, so one blend state (one, one minus source alpha) draws
+    // both kinds in their order: alpha blending with the alpha kept, additive with alpha 0.
+    if (uBlended) c = vec4(c.rgb * c.a, vFlags > 1.5 ? 0.0 : c.a);
     outColor = c;
 }
 )";
@@ -406,8 +410,10 @@ public:
                 ++it;
             }
         }
+        // Layouts of texts not drawn for a while go (a text shown now and then keeps its storage).
         for (auto it = texts_.begin(); it != texts_.end();) {
-            if (!it->second.seen)
+            it->second.unseenFrames = it->second.seen ? 0 : it->second.unseenFrames + 1;
+            if (it->second.unseenFrames > KeepUnseenFrames)
                 it = texts_.erase(it);
             else
                 ++it;
@@ -460,7 +466,9 @@ private:
         int w = 0, h = 0;
         std::vector<Quad> quads;
         bool seen = false;
+        int unseenFrames = 0;
     };
+    static constexpr int KeepUnseenFrames = 600;
 
     void Open(GLuint texture) {
         if (!batches_.empty()) {
@@ -635,19 +643,13 @@ struct SceneTarget {
 struct GlFrameRenderer::Impl {
     GLuint sky = 0, scene = 0, skyVao = 0;
     GLint skyScreen = -1, skyTop = -1, skyHorizon = -1, skyGround = -1, skyHorizonY = -1, skyGlowBelow = -1;
-    GLint sceneScreen = -1, sceneClip = -1;
+    GLint sceneScreen = -1, sceneClip = -1, sceneBlended = -1;
     Stream sceneStream;
     GlUIBackend uiBackend;
     UI::UIRenderer ui;
     SceneTarget scaled;
     DrawList list;
     std::vector<SceneVertexData> vertices;
-    struct Run {
-        BlendMode blend;
-        GLint first;
-        GLsizei count;
-    };
-    std::vector<Run> runs;
     std::size_t drawCalls = 0;
 
     Impl() {
@@ -675,6 +677,7 @@ struct GlFrameRenderer::Impl {
         skyGlowBelow = glGetUniformLocation(sky, "uGlowBelow");
         sceneScreen = glGetUniformLocation(scene, "uScreen");
         sceneClip = glGetUniformLocation(scene, "uClip");
+        sceneBlended = glGetUniformLocation(scene, "uBlended");
     }
     ~Impl() {
         scaled.Release();
@@ -688,9 +691,10 @@ struct GlFrameRenderer::Impl {
     Impl& operator=(const Impl&) = delete;
 
     void Add(const DrawTriangle& t) {
-        const float glow = t.texture == DrawTexture::Glow ? 1.0f : 0.0f;
+        const float flags =
+            (t.texture == DrawTexture::Glow ? 1.0f : 0.0f) + (t.blend == BlendMode::Additive ? 2.0f : 0.0f);
         for (const DrawVertex& v : t.v)
-            vertices.push_back({v.x, v.y, v.z, v.color.r, v.color.g, v.color.b, v.color.a, v.u, v.v, glow});
+            vertices.push_back({v.x, v.y, v.z, v.color.r, v.color.g, v.color.b, v.color.a, v.u, v.v, flags});
     }
 
     void DrawSky(const Camera& camera, int width, int height) {
@@ -723,17 +727,12 @@ struct GlFrameRenderer::Impl {
         // Opaque triangles first (any order: the depth buffer sorts them), then the blended ones
         // far to near in runs of one blend mode.
         vertices.clear();
-        runs.clear();
         for (const DrawTriangle& t : list.triangles)
             if (t.blend == BlendMode::Opaque) Add(t);
         const auto opaque = static_cast<GLsizei>(vertices.size());
-        for (const DrawTriangle& t : list.triangles) {
-            if (t.blend == BlendMode::Opaque) continue;
-            if (runs.empty() || runs.back().blend != t.blend)
-                runs.push_back({t.blend, static_cast<GLint>(vertices.size()), 0});
-            Add(t);
-            runs.back().count += 3;
-        }
+        for (const DrawTriangle& t : list.triangles)
+            if (t.blend != BlendMode::Opaque) Add(t);
+        const auto blended = static_cast<GLsizei>(vertices.size()) - opaque;
         if (vertices.empty()) return 0;
         sceneStream.Upload(vertices.data(), vertices.size() * sizeof(SceneVertexData));
         glUseProgram(scene);
@@ -744,17 +743,16 @@ struct GlFrameRenderer::Impl {
         glDepthFunc(GL_LEQUAL);
         if (opaque > 0) {
             glDepthMask(GL_TRUE);
+            glUniform1i(sceneBlended, 0);
             glDrawArrays(GL_TRIANGLES, 0, opaque);
             ++drawCalls;
         }
-        glDepthMask(GL_FALSE);
-        glEnable(GL_BLEND);
-        for (const Run& r : runs) {
-            if (r.blend == BlendMode::Additive)
-                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-            else
-                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glDrawArrays(GL_TRIANGLES, r.first, r.count);
+        if (blended > 0) {
+            glDepthMask(GL_FALSE);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glUniform1i(sceneBlended, 1);
+            glDrawArrays(GL_TRIANGLES, opaque, blended);
             ++drawCalls;
         }
         glDisable(GL_BLEND);

@@ -3,10 +3,10 @@
 //
 // - Scene: the sky as one full-screen triangle (its gradient per pixel in a shader), the opaque
 //   triangles in one draw with a depth buffer (depth from each corner's view depth, so it is
-//   exact per pixel), then the blended ones far to near with depth testing and no depth writes,
-//   one draw per run of equal blend mode. Glow sprites and streaks are shaded in the fragment
-//   shader (no glow texture). Below a `RenderQuality::RenderScale` of 1 the scene is drawn into a
-//   smaller framebuffer and stretched over the target (linear filtering).
+//   exact per pixel), then the blended ones far to near in one draw (premultiplied, so alpha and
+//   additive triangles share a blend state) with depth testing and no depth writes. Glow sprites and streaks
+//   are shaded in the fragment shader (no glow texture). Below a `RenderQuality::RenderScale` of 1 the scene
+//   is drawn into a smaller framebuffer and stretched over the target (linear filtering).
 // - Interface: one vertex stream for the whole frame; consecutive elements with the same texture
 //   and clip share a draw. Rectangles and texts use one texture (a glyph atlas with a white
 //   corner), sprites their own texture (made from `Sprite::Pixels`, kept while drawn).

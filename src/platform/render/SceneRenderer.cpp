@@ -102,6 +102,7 @@ void EmitTriangle(const Frame& f, const ViewVertex& a, const ViewVertex& b, cons
         t.blend = blend;
         t.texture = texture;
         t.objectId = id;
+        t.sequence = static_cast<uint32_t>(f.out->triangles.size());
         f.out->triangles.push_back(t);
     }
 }
@@ -111,8 +112,9 @@ Color Mul(Color a, Color b) {
 }
 
 struct Scratch {
-    std::vector<ViewVertex> view;
-    std::vector<Vector3> world;
+    std::vector<Vector3>& view;
+    std::vector<Color>& color;
+    std::vector<Vector3>& world;
 };
 
 void AddMesh(const Frame& f, const MeshRenderer& r, Scratch& s) {
@@ -127,19 +129,21 @@ void AddMesh(const Frame& f, const MeshRenderer& r, Scratch& s) {
     BlendMode blend = mat.Blend();
     bool cull = mesh.closed && !mat.DoubleSided();
 
-    std::vector<ViewVertex>& scratch = s.view;
+    std::vector<Vector3>& view = s.view;
+    std::vector<Color>& colors = s.color;
     std::vector<Vector3>& world = s.world;
-    scratch.resize(mesh.vertices.size());
+    view.resize(mesh.vertices.size());
+    colors.resize(mesh.vertices.size());
     world.resize(mesh.vertices.size());
     for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
         world[i] = pos + rot * Vector3::Scale(scale, mesh.vertices[i]);
-        scratch[i].p = f.proj.ToView(world[i]);
-        scratch[i].c = mesh.colors.empty() ? Color{1, 1, 1, 1} : mesh.colors[i];
+        view[i] = f.proj.ToView(world[i]);
+        colors[i] = mesh.colors.empty() ? Color{1, 1, 1, 1} : mesh.colors[i];
     }
     for (std::size_t k = 0; k + 2 < mesh.triangles.size(); k += 3) {
         uint32_t i0 = mesh.triangles[k], i1 = mesh.triangles[k + 1], i2 = mesh.triangles[k + 2];
-        if (i0 >= scratch.size() || i1 >= scratch.size() || i2 >= scratch.size()) continue;
-        const Vector3 &a = scratch[i0].p, &b = scratch[i1].p, &c = scratch[i2].p;
+        if (i0 >= view.size() || i1 >= view.size() || i2 >= view.size()) continue;
+        const Vector3 &a = view[i0], &b = view[i1], &c = view[i2];
         Vector3 n = Vector3::Cross(b - a, c - a);  // outward for clockwise-from-outside winding
         if (cull && Vector3::Dot(n, a) >= 0) continue;
         float shade = 1;
@@ -150,7 +154,7 @@ void AddMesh(const Frame& f, const MeshRenderer& r, Scratch& s) {
             if (!cull && d < 0) d = -d;  // two-sided surfaces are lit from either side
             shade = f.ambient + (1 - f.ambient) * std::max(0.0f, d);
         }
-        ViewVertex v[3] = {scratch[i0], scratch[i1], scratch[i2]};
+        ViewVertex v[3] = {{view[i0], colors[i0]}, {view[i1], colors[i1]}, {view[i2], colors[i2]}};
         for (ViewVertex& vv : v) {
             Color lit = Mul(base, vv.c);
             vv.c = {lit.r * shade + emission.r, lit.g * shade + emission.g, lit.b * shade + emission.b,
@@ -204,6 +208,7 @@ void AddStreak(const Frame& f, Vector3 tail, Vector3 head, float width, Color co
         t.blend = blend;
         t.texture = DrawTexture::Glow;
         t.objectId = id;
+        t.sequence = static_cast<uint32_t>(f.out->triangles.size());
         f.out->triangles.push_back(t);
     }
 }
@@ -330,10 +335,12 @@ void SceneRenderer::BuildDrawList(Context& context, const Camera& camera, int wi
     f.out = &out;
     out.nearClip = f.proj.nearClip;
     out.farClip = f.proj.farClip;
-    Scratch scratch;
-    for (GameObject* root : context.Objects().RootObjects()) Collect(f, root->transform(), scratch);
-    std::stable_sort(out.triangles.begin(), out.triangles.end(),
-                     [](const DrawTriangle& a, const DrawTriangle& b) { return a.depth > b.depth; });
+    Scratch scratch{out.scratchView, out.scratchColor, out.scratchWorld};
+    context.Objects().ForEachRootObject([&](GameObject* root) { Collect(f, root->transform(), scratch); });
+    // Far to near; equal depths keep the order they were made in (an in-place sort: no buffer).
+    std::sort(out.triangles.begin(), out.triangles.end(), [](const DrawTriangle& a, const DrawTriangle& b) {
+        return a.depth != b.depth ? a.depth > b.depth : a.sequence < b.sequence;
+    });
 }
 
 SDL_Texture* SceneRenderer::Texture(SDL_Renderer* renderer, DrawTexture which) {

@@ -38,11 +38,15 @@ struct DrawTriangle {
     BlendMode blend = BlendMode::Opaque;
     DrawTexture texture = DrawTexture::None;
     uint64_t objectId = 0;  // the game object it came from
+    uint32_t sequence = 0;  // the order it was made in (ties of depth keep it)
 };
 
 struct DrawList {
     std::vector<DrawTriangle> triangles;       // far to near
     float nearClip = 0.1f, farClip = 1000.0f;  // the camera's clip planes (view depth)
+    // Per-mesh buffers `BuildDrawList` reuses from frame to frame.
+    std::vector<Vector3> scratchView, scratchWorld;
+    std::vector<Color> scratchColor;
     void Clear() { triangles.clear(); }
 };
 

@@ -164,7 +164,9 @@ UIRenderer::UIRenderer() {
 
 UIRenderer::~UIRenderer() {
     ReleaseTextures();
-    for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+    for (auto& [path, sizes] : fonts_)
+        for (auto& [size, font] : sizes)
+            if (font != nullptr) TTF_CloseFont(font);
 }
 
 void UIRenderer::ReleaseTextures() {
@@ -173,13 +175,25 @@ void UIRenderer::ReleaseTextures() {
 }
 
 TTF_Font* UIRenderer::Font(const std::string& path, int size) {
-    auto key = std::make_pair(path, size);
-    auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
+    auto byPath = fonts_.find(path);
+    if (byPath == fonts_.end()) byPath = fonts_.emplace(path, std::map<int, TTF_Font*>{}).first;
+    auto it = byPath->second.find(size);
+    if (it != byPath->second.end()) return it->second;
     TTF_Font* f = ttfReady_ ? TTF_OpenFont(path.c_str(), size) : nullptr;
     if (f == nullptr) Log::Warning("Font could not be opened: " + path);
-    fonts_[key] = f;
+    byPath->second.emplace(size, f);
     return f;
+}
+
+const std::string& UIRenderer::FontPath(Context& context, const Text& text) {
+    auto& paths = fontPaths_[text.Bold ? 1 : 0];
+    auto it = paths.find(text.FontFile);
+    if (it == paths.end()) {
+        auto found = FindFont(context.Assets(), text.FontFile, text.Bold);
+        if (!found) Log::Warning("No font found for text rendering");
+        it = paths.emplace(text.FontFile, found.value_or("")).first;
+    }
+    return it->second;
 }
 
 std::size_t UIRenderer::Render(Context& context, SDL_Renderer* renderer) {
@@ -194,10 +208,14 @@ std::size_t UIRenderer::Render(Context& context, UIBackend& backend) {
     backend_ = &backend;
     drawn_ = 0;
     backend.BeginFrame();
-    std::vector<Canvas*> canvases;
-    for (GameObject* root : context.Objects().RootObjects()) CollectCanvases(root->transform(), canvases);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->SortingOrder < b->SortingOrder; });
+    std::vector<Canvas*>& canvases = canvases_;
+    canvases.clear();
+    context.Objects().ForEachRootObject(
+        [&](GameObject* root) { CollectCanvases(root->transform(), canvases); });
+    // By sorting order; equal orders keep creation order (insertion sort: few canvases, no buffer).
+    for (std::size_t i = 1; i < canvases.size(); ++i)
+        for (std::size_t j = i; j > 0 && canvases[j]->SortingOrder < canvases[j - 1]->SortingOrder; --j)
+            std::swap(canvases[j], canvases[j - 1]);
     const Screen& screen = context.GetScreen();
     for (Canvas* c : canvases) {
         clips_.assign(1, SDL_Rect{0, 0, screen.Width(), screen.Height()});
@@ -250,7 +268,8 @@ void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas
     bool plainRect =
         image.sprite == nullptr && (image.Type == ImageType::Simple || image.GetFillAmount() >= 1 ||
                                     image.Method != FillMethod::Radial360);
-    auto tris = image.FillTriangles(world);
+    std::vector<FillVertex>& tris = fill_;
+    image.FillTriangles(world, tris);
     if (tris.empty()) return;
     if (plainRect) {
         // Axis-aligned: a filled rectangle (fast on every renderer).
@@ -273,15 +292,9 @@ void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas
 }
 
 SDL_Point UIRenderer::MeasureText(Context& context, const Text& text, int pixelSize) {
-    auto key = std::make_pair(text.FontFile, text.Bold);
-    auto it = fontPaths_.find(key);
-    if (it == fontPaths_.end()) {
-        auto found = FindFont(context.Assets(), text.FontFile, text.Bold);
-        if (!found) Log::Warning("No font found for text rendering");
-        it = fontPaths_.emplace(key, found.value_or("")).first;
-    }
-    if (it->second.empty() || pixelSize <= 0) return {0, 0};
-    TTF_Font* font = Font(it->second, pixelSize);
+    const std::string& path = FontPath(context, text);
+    if (path.empty() || pixelSize <= 0) return {0, 0};
+    TTF_Font* font = Font(path, pixelSize);
     int w = 0, h = 0;
     if (font != nullptr) TTF_SizeUTF8(font, text.text.c_str(), &w, &h);
     return {w, h};
@@ -296,9 +309,7 @@ void UIRenderer::DrawText(Context& context, const Text& text, float alpha, const
     Rect world = rt->WorldRect();
     float scale = canvas.ScaleFactor() * std::abs(rt->WorldFrame().scale.y);
     int pixelSize = std::max(1, static_cast<int>(std::lround(static_cast<float>(text.FontSize) * scale)));
-    auto key = std::make_pair(text.FontFile, text.Bold);
-    if (fontPaths_.find(key) == fontPaths_.end()) MeasureText(context, text, pixelSize);
-    const std::string& path = fontPaths_[key];
+    const std::string& path = FontPath(context, text);
     if (path.empty()) return;
     TTF_Font* font = Font(path, pixelSize);
     if (font == nullptr) return;

@@ -20,6 +20,7 @@
 
 #include "platform/engine/ColorConversion.hpp"
 #include "platform/engine/GameObject.hpp"
+#include "platform/ui/Graphic.hpp"
 
 namespace Engine {
 class Context;
@@ -94,9 +95,13 @@ private:
     std::unique_ptr<UIBackend> sdl_;  // SDL's renderer, made for the renderer last drawn into
     SDL_Renderer* sdlRenderer_ = nullptr;
     UIBackend* backend_ = nullptr;  // during a Render
-    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
-    std::map<std::pair<std::string, bool>, std::string> fontPaths_;  // requested font, bold -> file
+    // Looked up without copying names: fonts by (file, size), files by requested font (regular, bold).
+    std::map<std::string, std::map<int, TTF_Font*>, std::less<>> fonts_;
+    std::map<std::string, std::string, std::less<>> fontPaths_[2];
+    const std::string& FontPath(Context& context, const Text& text);
+    std::vector<Canvas*> canvases_;
     std::vector<SDL_Rect> clips_;
+    std::vector<FillVertex> fill_;  // reused by every image
     std::vector<UIVertex> vertices_;
     std::size_t drawn_ = 0;
 };
