@@ -368,7 +368,8 @@ public:
         Append(atlas_.Texture(), {a, b, d, a, d, e});
     }
 
-    void Triangles(const std::shared_ptr<UI::Sprite>& sprite, const UI::UIVertex* v, std::size_t n) override {
+    void Triangles(const std::shared_ptr<UI::Sprite>& sprite, int, int, const UI::UIVertex* v,
+                   std::size_t n) override {
         GLuint texture = sprite ? SpriteTexture(sprite) : 0;
         const bool plain = texture == 0;
         if (plain) texture = atlas_.Texture();

@@ -74,7 +74,8 @@ public:
         SDL_RenderFillRectF(renderer_, &rect);
     }
 
-    void Triangles(const std::shared_ptr<Sprite>& sprite, const UIVertex* v, std::size_t n) override {
+    void Triangles(const std::shared_ptr<Sprite>& sprite, int, int, const UIVertex* v,
+                   std::size_t n) override {
         SDL_Texture* texture = sprite ? SpriteTexture(sprite) : nullptr;
         vertices_.clear();
         for (std::size_t i = 0; i < n; ++i)
@@ -287,7 +288,11 @@ void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas
         Vector2 s = canvas.CanvasToScreen(v.position);
         vertices_.push_back({s.x, s.y, c8, v.uv.x, v.uv.y});
     }
-    backend_->Triangles(image.sprite, vertices_.data(), vertices_.size());
+    const Vector2 a = canvas.CanvasToScreen({world.x, world.YMax()}),
+                  b = canvas.CanvasToScreen({world.XMax(), world.y});
+    const int pw = std::clamp(static_cast<int>(std::lround(std::abs(b.x - a.x))), 1, 8192);
+    const int ph = std::clamp(static_cast<int>(std::lround(std::abs(b.y - a.y))), 1, 8192);
+    backend_->Triangles(image.sprite, pw, ph, vertices_.data(), vertices_.size());
     ++drawn_;
 }
 

@@ -65,8 +65,10 @@ public:
     virtual void SetClip(const SDL_Rect& clip) = 0;
     virtual void FillRect(const SDL_FRect& rect, Color32 color) = 0;
     // Triangles (three vertices each) textured by `sprite`'s pixels, or plain without one.
-    virtual void Triangles(const std::shared_ptr<Sprite>& sprite, const UIVertex* vertices,
-                           std::size_t count) = 0;
+    // `pixelWidth` x `pixelHeight` is the size the image covers on screen (the size to make a
+    // texture of a picture that is drawn at any size).
+    virtual void Triangles(const std::shared_ptr<Sprite>& sprite, int pixelWidth, int pixelHeight,
+                           const UIVertex* vertices, std::size_t count) = 0;
     virtual void DrawText(const UITextRun& run) = 0;
 };
 
