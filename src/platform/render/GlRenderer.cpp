@@ -46,6 +46,14 @@ void main() {
 }
 )";
 
+// The scaled scene stretched over the target (linear filtering), for any target, multisampled too.
+constexpr const char* StretchFragment = R"(#version 330 core
+out vec4 outColor;
+uniform sampler2D uScene;
+uniform vec2 uScreen;
+void main() { outColor = vec4(texture(uScene, gl_FragCoord.xy / uScreen).rgb, 1.0); }
+)";
+
 constexpr const char* SceneVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;  // pixels (y down), view depth
 layout(location = 1) in vec4 aColor;
@@ -642,7 +650,8 @@ struct SceneTarget {
 }  // namespace
 
 struct GlFrameRenderer::Impl {
-    GLuint sky = 0, scene = 0, skyVao = 0;
+    GLuint sky = 0, scene = 0, stretch = 0, skyVao = 0;
+    GLint stretchScreen = -1, stretchScene = -1;
     GLint skyScreen = -1, skyTop = -1, skyHorizon = -1, skyGround = -1, skyHorizonY = -1, skyGlowBelow = -1;
     GLint sceneScreen = -1, sceneClip = -1, sceneBlended = -1;
     Stream sceneStream;
@@ -657,10 +666,14 @@ struct GlFrameRenderer::Impl {
         sky = Link(SkyVertex, SkyFragment);
         try {
             scene = Link(SceneVertex, SceneFragment);
+            stretch = Link(SkyVertex, StretchFragment);
         } catch (...) {
             glDeleteProgram(sky);
+            if (scene != 0) glDeleteProgram(scene);
             throw;
         }
+        stretchScreen = glGetUniformLocation(stretch, "uScreen");
+        stretchScene = glGetUniformLocation(stretch, "uScene");
         glGenVertexArrays(1, &skyVao);
         glGenVertexArrays(1, &sceneStream.vao);
         glGenBuffers(1, &sceneStream.vbo);
@@ -685,6 +698,7 @@ struct GlFrameRenderer::Impl {
         glDeleteBuffers(1, &sceneStream.vbo);
         glDeleteVertexArrays(1, &sceneStream.vao);
         glDeleteVertexArrays(1, &skyVao);
+        glDeleteProgram(stretch);
         glDeleteProgram(scene);
         glDeleteProgram(sky);
     }
@@ -785,11 +799,19 @@ std::size_t GlFrameRenderer::Render(Context& context, unsigned framebuffer, int 
     if ((w < width || h < height) && m.scaled.Ensure(w, h)) {
         glBindFramebuffer(GL_FRAMEBUFFER, m.scaled.fbo);
         triangles = m.DrawScene(context, Light, w, h);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.scaled.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        ++m.drawCalls;
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, width, height);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glUseProgram(m.stretch);
+        glUniform2f(m.stretchScreen, static_cast<float>(width), static_cast<float>(height));
+        glUniform1i(m.stretchScene, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m.scaled.color);
+        glBindVertexArray(m.skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        ++m.drawCalls;
     } else {
         if (m.scaled.fbo != 0 && scale >= 1) m.scaled.Release();
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);

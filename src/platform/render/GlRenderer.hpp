@@ -6,7 +6,8 @@
 //   exact per pixel), then the blended ones far to near in one draw (premultiplied, so alpha and
 //   additive triangles share a blend state) with depth testing and no depth writes. Glow sprites and streaks
 //   are shaded in the fragment shader (no glow texture). Below a `RenderQuality::RenderScale` of 1 the scene
-//   is drawn into a smaller framebuffer and stretched over the target (linear filtering).
+//   is drawn into a smaller framebuffer and stretched over the target (linear filtering, drawn as a textured
+//   triangle, so the target may be multisampled).
 // - Interface: one vertex stream for the whole frame; consecutive elements with the same texture
 //   and clip share a draw. Rectangles and texts use one texture (a glyph atlas with a white
 //   corner), sprites their own texture (made from `Sprite::Pixels`, kept while drawn).

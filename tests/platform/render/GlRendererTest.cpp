@@ -152,6 +152,11 @@ TEST_F(GlRendererTest, BothRenderersDrawTheSameFrameOfEveryTheme) {
             engine->Services().GetOrCreate<RenderQuality>().RenderScale = scale;
             engine.Step(60);
             const std::vector<uint32_t> software = SoftwareFrame(*engine);
+            // A fresh target each time: nothing of an earlier frame can pass for this one.
+            std::string why;
+            gl.reset();
+            gl = GlOffscreen::Create(W, H, 4, why);
+            ASSERT_TRUE(gl) << why;
             gl->Draw(*engine);
             const std::vector<uint32_t> opengl = gl->ReadPixels();
             const Difference d = Compare(software, opengl, Tolerance);
