@@ -1,7 +1,7 @@
 // Whole play-scene frames as the player gets them: the game's step, then drawing the scene and the
 // interface and waiting for the drawing to finish (what presenting waits for), per background theme
 // and screen size. OpenGL through EGL without a display (Mesa's llvmpipe on a machine without a
-// graphics card), 4x multisampling, and SDL's software renderer for comparison.
+// graphics card), with 4x multisampling and without, and SDL's software renderer for comparison.
 //
 // Counters: frame times (ms) min / median / p95 / p99 over the timed frames, draw calls per frame
 // (OpenGL), and heap allocations per frame inside the renderer (drawing only, after 30 frames of
@@ -83,13 +83,14 @@ bool Ready(benchmark::State& state, PlayBench& scene, Lumenrun::BackgroundType t
 void BM_GlPlayFrame(benchmark::State& state) {
     const auto theme = static_cast<Lumenrun::BackgroundType>(state.range(0));
     const Size size = kSizes[state.range(1)];
+    const int samples = static_cast<int>(state.range(2));
     state.SetLabel(std::string(Lumenrun::BackgroundTypeName(theme)) + " " + std::to_string(size.w) + "x" +
-                   std::to_string(size.h));
+                   std::to_string(size.h) + " " + std::to_string(samples) + "x MSAA");
     PlayBench scene(theme);
     if (!Ready(state, scene, theme)) return;
     scene.Context().GetScreen().SetSize(size.w, size.h);
     std::string why;
-    auto gl = Engine::GlOffscreen::Create(size.w, size.h, 4, why);
+    auto gl = Engine::GlOffscreen::Create(size.w, size.h, samples, why);
     if (!gl) {
         state.SkipWithError(("no OpenGL: " + why).c_str());
         return;
@@ -118,7 +119,7 @@ void BM_GlPlayFrame(benchmark::State& state) {
            static_cast<double>(allocs) / static_cast<double>(ms.size()));
 }
 BENCHMARK(BM_GlPlayFrame)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 6, 1), {0, 1, 2}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 6, 1), {0, 1, 2}, {4, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
