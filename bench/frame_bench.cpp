@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -58,7 +59,8 @@ constexpr Size kSizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
 void Report(benchmark::State& state, std::vector<double> ms, double drawCalls, double allocs) {
     std::sort(ms.begin(), ms.end());
     auto at = [&](double q) {
-        return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * (ms.size() - 1) + 0.5))];
+        const auto i = std::lround(q * static_cast<double>(ms.size() - 1));
+        return ms[std::min(ms.size() - 1, static_cast<std::size_t>(i))];
     };
     state.counters["min_ms"] = ms.front();
     state.counters["median_ms"] = at(0.5);
