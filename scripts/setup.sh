@@ -11,7 +11,7 @@ PACKAGES=(
   libsndfile1-dev libsoundtouch-dev libkissfft-dev
   xvfb xauth xdotool
   # OpenGL renderer: GL/EGL loading; Mesa's EGL and llvmpipe for headless GL and its tests.
-  libepoxy-dev libegl-mesa0 libgl1-mesa-dri
+  libepoxy-dev libegl1 libegl-mesa0 libgl1-mesa-dri
 )
 
 missing=()
