@@ -9,9 +9,11 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libcli11-dev libcpp-httplib-dev
   libsndfile1-dev libsoundtouch-dev libkissfft-dev
+  librsvg2-dev  # SVG sprites (icons, covers) rasterised at the drawn size
   xvfb xauth xdotool
   # OpenGL renderer: GL/EGL loading; Mesa's EGL and llvmpipe for headless GL and its tests.
   libepoxy-dev libegl1 libegl-mesa0 libgl1-mesa-dri
+  libglib2.0-dev  # GDBus: desktop notifications over the session bus
 )
 
 missing=()

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -376,9 +378,9 @@ public:
         Append(atlas_.Texture(), {a, b, d, a, d, e});
     }
 
-    void Triangles(const std::shared_ptr<UI::Sprite>& sprite, int, int, const UI::UIVertex* v,
-                   std::size_t n) override {
-        GLuint texture = sprite ? SpriteTexture(sprite) : 0;
+    void Triangles(const std::shared_ptr<UI::Sprite>& sprite, int rasterWidth, int rasterHeight, bool,
+                   const UI::UIVertex* v, std::size_t n) override {
+        GLuint texture = sprite ? SpriteTexture(sprite, rasterWidth, rasterHeight) : 0;
         const bool plain = texture == 0;
         if (plain) texture = atlas_.Texture();
         Open(texture);
@@ -412,7 +414,11 @@ public:
 
     void EndFrame() override {
         for (auto it = sprites_.begin(); it != sprites_.end();) {
-            if (!it->second.seen || it->second.sprite.expired()) {
+            // Vector textures outlive a few unseen frames (a row scrolled out and back); others go.
+            const bool vector = std::get<1>(it->first) > 0;
+            it->second.unseenFrames = it->second.seen ? 0 : it->second.unseenFrames + 1;
+            if (it->second.sprite.expired() || (!it->second.seen && !vector) ||
+                it->second.unseenFrames > KeepUnseenFrames) {
                 glDeleteTextures(1, &it->second.texture);
                 it = sprites_.erase(it);
             } else {
@@ -463,7 +469,10 @@ private:
         std::weak_ptr<UI::Sprite> sprite;
         GLuint texture = 0;
         bool seen = false;
+        int unseenFrames = 0;
     };
+    // Sprite, then the rasterised width and height (0 x 0 for raster sprites).
+    using SpriteKey = std::tuple<const UI::Sprite*, int, int>;
     struct TextLayout {
         struct Quad {
             int x, y, w, h, u, v;
@@ -495,20 +504,31 @@ private:
         batches_.back().count += static_cast<GLsizei>(vs.size());
     }
 
-    GLuint SpriteTexture(const std::shared_ptr<UI::Sprite>& sprite) {
-        SpriteEntry& e = sprites_[sprite.get()];
+    // The sprite's texture: a raster's own pixels, a vector picture rasterised at the drawn size.
+    GLuint SpriteTexture(const std::shared_ptr<UI::Sprite>& sprite, int width, int height) {
+        if (!sprite->IsVector()) width = height = 0;
+        SpriteEntry& e = sprites_[SpriteKey{sprite.get(), width, height}];
         e.seen = true;
         if (e.texture != 0 && e.sprite.lock() == sprite) return e.texture;
         if (e.texture != 0) glDeleteTextures(1, &e.texture);
         e.texture = 0;
         e.sprite = sprite;
-        if (sprite->Width() <= 0 || sprite->Height() <= 0) return 0;
+        std::vector<uint32_t> rasterised;
+        const std::vector<uint32_t>* px = &sprite->Pixels();
+        int w = sprite->Width(), h = sprite->Height();
+        if (sprite->IsVector()) {
+            rasterised = sprite->Rasterize(width, height);
+            px = &rasterised;
+            w = width;
+            h = height;
+        }
+        if (w <= 0 || h <= 0 || px->size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
+            return 0;
         glGenTextures(1, &e.texture);
         glBindTexture(GL_TEXTURE_2D, e.texture);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        // 0xAARRGGBB words are B, G, R, A bytes in memory on this little-endian target.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sprite->Width(), sprite->Height(), 0, GL_BGRA,
-                     GL_UNSIGNED_INT_8_8_8_8_REV, sprite->Pixels().data());
+        // 0xAARRGGBB words: BGRA read as one 32-bit word each.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, px->data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -609,7 +629,7 @@ private:
     SDL_Rect clip_{};
     std::vector<UiVertexData> vertices_;
     std::vector<Batch> batches_;
-    std::unordered_map<const UI::Sprite*, SpriteEntry> sprites_;
+    std::map<SpriteKey, SpriteEntry> sprites_;
     std::unordered_map<const UI::Text*, TextLayout> texts_;
     std::size_t drawCalls_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <tuple>
 
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
@@ -31,7 +33,8 @@ SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
 // texture per text and per sprite (those not drawn in a frame are freed at its end).
 class SdlUIBackend final : public UIBackend {
 public:
-    explicit SdlUIBackend(SDL_Renderer* renderer) : renderer_(renderer) {}
+    SdlUIBackend(SDL_Renderer* renderer, const UIRenderer& settings, std::size_t& rasterisations)
+        : renderer_(renderer), settings_(settings), rasterisations_(rasterisations) {}
     ~SdlUIBackend() override {
         for (auto& [k, e] : texts_)
             if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
@@ -42,6 +45,8 @@ public:
     SdlUIBackend& operator=(const SdlUIBackend&) = delete;
 
     void BeginFrame() override {
+        rasterisedThisFrame_ = 0;
+        ++frame_;
         for (auto& [k, e] : texts_) e.seen = false;
         for (auto& [k, e] : sprites_) e.seen = false;
     }
@@ -56,13 +61,32 @@ public:
                 ++it;
             }
         }
+        long vectorPixels = 0;
         for (auto it = sprites_.begin(); it != sprites_.end();) {
-            if (!it->second.seen || it->second.sprite.expired()) {
+            const bool vector = std::get<1>(it->first) > 0;
+            const bool keep =
+                !it->second.sprite.expired() &&
+                (it->second.seen ||
+                 (vector && frame_ - it->second.lastSeen <= static_cast<uint64_t>(settings_.KeepFrames)));
+            if (!keep) {
                 if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
                 it = sprites_.erase(it);
             } else {
+                if (vector)
+                    vectorPixels += static_cast<long>(std::get<1>(it->first)) * std::get<2>(it->first);
                 ++it;
             }
+        }
+        while (vectorPixels > settings_.CachePixels) {
+            auto oldest = sprites_.end();
+            for (auto it = sprites_.begin(); it != sprites_.end(); ++it)
+                if (std::get<1>(it->first) > 0 && !it->second.seen &&
+                    (oldest == sprites_.end() || it->second.lastSeen < oldest->second.lastSeen))
+                    oldest = it;
+            if (oldest == sprites_.end()) break;  // all drawn this frame
+            vectorPixels -= static_cast<long>(std::get<1>(oldest->first)) * std::get<2>(oldest->first);
+            if (oldest->second.texture != nullptr) SDL_DestroyTexture(oldest->second.texture);
+            sprites_.erase(oldest);
         }
     }
 
@@ -74,9 +98,31 @@ public:
         SDL_RenderFillRectF(renderer_, &rect);
     }
 
-    void Triangles(const std::shared_ptr<Sprite>& sprite, int, int, const UIVertex* v,
-                   std::size_t n) override {
-        SDL_Texture* texture = sprite ? SpriteTexture(sprite) : nullptr;
+    void Triangles(const std::shared_ptr<Sprite>& sprite, int rasterWidth, int rasterHeight, bool quads,
+                   const UIVertex* v, std::size_t n) override {
+        SDL_Texture* texture = sprite ? SpriteTexture(sprite, rasterWidth, rasterHeight) : nullptr;
+        if (texture != nullptr && quads && n > 0) {
+            // Axis-aligned quads as texture copies, which every renderer draws fastest (1:1 blits
+            // for pictures at their raster size).
+            int tw = 0, th = 0;
+            SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+            const Color32 c = v[0].color;
+            SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+            SDL_SetTextureAlphaMod(texture, c.a);
+            auto px = [](float uv, int size) {
+                return static_cast<int>(std::lround(uv * static_cast<float>(size)));
+            };
+            for (std::size_t i = 0; i + 5 < n; i += 6) {
+                const UIVertex &lo = v[i], &hi = v[i + 2];  // lower left and upper right on the canvas
+                SDL_FRect dst{lo.x, hi.y, hi.x - lo.x, lo.y - hi.y};
+                const int sx0 = px(lo.u, tw), sx1 = px(hi.u, tw), sy0 = px(hi.v, th), sy1 = px(lo.v, th);
+                SDL_Rect src{sx0, sy0, std::max(1, sx1 - sx0), std::max(1, sy1 - sy0)};
+                if (dst.w > 0 && dst.h > 0) SDL_RenderCopyF(renderer_, texture, &src, &dst);
+            }
+            SDL_SetTextureColorMod(texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(texture, 255);
+            return;
+        }
         vertices_.clear();
         for (std::size_t i = 0; i < n; ++i)
             vertices_.push_back({{v[i].x, v[i].y},
@@ -131,30 +177,79 @@ private:
         std::weak_ptr<Sprite> sprite;
         SDL_Texture* texture = nullptr;
         bool seen = false;
+        uint64_t lastSeen = 0;  // frame number
     };
+    // Sprite, then the rasterised width and height (0 x 0 for raster sprites).
+    using SpriteKey = std::tuple<const Sprite*, int, int>;
 
-    SDL_Texture* SpriteTexture(const std::shared_ptr<Sprite>& sprite) {
-        auto& e = sprites_[sprite.get()];
+    SDL_Texture* SpriteTexture(const std::shared_ptr<Sprite>& sprite, int width, int height) {
+        if (!sprite->IsVector()) width = height = 0;
+        SpriteKey key{sprite.get(), width, height};
+        auto found = sprites_.find(key);
+        if (found != sprites_.end() && found->second.texture != nullptr &&
+            found->second.sprite.lock() == sprite) {
+            found->second.seen = true;
+            found->second.lastSeen = frame_;
+            return found->second.texture;
+        }
+        if (sprite->IsVector()) {
+            // Over the frame's budget another size of the same sprite stands in (scaled).
+            long pixels = static_cast<long>(width) * height;
+            if (rasterisedThisFrame_ > 0 && rasterisedThisFrame_ + pixels > settings_.RasterBudgetPixels) {
+                SpriteEntry* best = nullptr;
+                long bestDiff = 0;
+                for (auto it = sprites_.lower_bound({sprite.get(), 0, 0});
+                     it != sprites_.end() && std::get<0>(it->first) == sprite.get(); ++it) {
+                    if (it->second.texture == nullptr || it->second.sprite.lock() != sprite) continue;
+                    long diff = std::labs(static_cast<long>(std::get<1>(it->first)) * std::get<2>(it->first) -
+                                          pixels);
+                    if (best == nullptr || diff < bestDiff) best = &it->second, bestDiff = diff;
+                }
+                if (best != nullptr) {
+                    best->seen = true;
+                    best->lastSeen = frame_;
+                    return best->texture;
+                }
+            }
+        }
+        auto& e = sprites_[key];
         e.seen = true;
-        if (e.texture != nullptr && !e.sprite.expired() && e.sprite.lock() == sprite) return e.texture;
+        e.lastSeen = frame_;
         if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
         e.sprite = sprite;
         e.texture = nullptr;
-        if (sprite->Width() <= 0 || sprite->Height() <= 0) return nullptr;
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(sprite->Pixels().data()),
-                                                            sprite->Width(), sprite->Height(), 32,
-                                                            sprite->Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+        std::vector<uint32_t> rasterised;
+        const std::vector<uint32_t>* px = &sprite->Pixels();
+        int w = sprite->Width(), h = sprite->Height();
+        if (sprite->IsVector()) {
+            rasterised = sprite->Rasterize(width, height);
+            rasterisedThisFrame_ += static_cast<long>(width) * height;
+            ++rasterisations_;
+            px = &rasterised;
+            w = width, h = height;
+        }
+        if (w <= 0 || h <= 0 || px->size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
+            return nullptr;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(px->data()), w, h, 32,
+                                                            w * 4, SDL_PIXELFORMAT_ARGB8888);
         if (s == nullptr) return nullptr;
         e.texture = SDL_CreateTextureFromSurface(renderer_, s);
         SDL_FreeSurface(s);
-        if (e.texture != nullptr) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+        if (e.texture != nullptr) {
+            SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+        }
         return e.texture;
     }
 
     SDL_Renderer* renderer_;
+    const UIRenderer& settings_;
+    std::size_t& rasterisations_;
     std::map<const Text*, TextEntry> texts_;
-    std::map<const Sprite*, SpriteEntry> sprites_;
+    std::map<SpriteKey, SpriteEntry> sprites_;
     std::vector<SDL_Vertex> vertices_;
+    long rasterisedThisFrame_ = 0;
+    uint64_t frame_ = 0;
 };
 }  // namespace
 
@@ -199,7 +294,7 @@ const std::string& UIRenderer::FontPath(Context& context, const Text& text) {
 
 std::size_t UIRenderer::Render(Context& context, SDL_Renderer* renderer) {
     if (sdlRenderer_ != renderer || !sdl_) {
-        sdl_ = std::make_unique<SdlUIBackend>(renderer);
+        sdl_ = std::make_unique<SdlUIBackend>(renderer, *this, rasterisations_);
         sdlRenderer_ = renderer;
     }
     return Render(context, *sdl_);
@@ -283,16 +378,28 @@ void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas
         ++drawn_;
         return;
     }
+    int w = 0, h = 0;
+    if (image.sprite && image.sprite->IsVector()) {
+        // The pixel size the picture covers on screen; a sliced one at screen pixels per unit.
+        Vector2 a = canvas.CanvasToScreen({world.x, world.YMax()}),
+                b = canvas.CanvasToScreen({world.XMax(), world.y});
+        float sw = std::abs(b.x - a.x), sh = std::abs(b.y - a.y);
+        if (image.Type == ImageType::Sliced && !image.sprite->border.IsZero()) {
+            float k = canvas.ScaleFactor() * std::max(image.SliceScale, 0.0f);
+            sw = static_cast<float>(image.sprite->Width()) * k;
+            sh = static_cast<float>(image.sprite->Height()) * k;
+        }
+        w = std::clamp(static_cast<int>(std::lround(sw)), 1, 8192);
+        h = std::clamp(static_cast<int>(std::lround(sh)), 1, 8192);
+    }
+    const bool quads = image.Type != ImageType::Filled || image.GetFillAmount() >= 1 ||
+                       image.Method != FillMethod::Radial360;
     vertices_.clear();
     for (const auto& v : tris) {
         Vector2 s = canvas.CanvasToScreen(v.position);
         vertices_.push_back({s.x, s.y, c8, v.uv.x, v.uv.y});
     }
-    const Vector2 a = canvas.CanvasToScreen({world.x, world.YMax()}),
-                  b = canvas.CanvasToScreen({world.XMax(), world.y});
-    const int pw = std::clamp(static_cast<int>(std::lround(std::abs(b.x - a.x))), 1, 8192);
-    const int ph = std::clamp(static_cast<int>(std::lround(std::abs(b.y - a.y))), 1, 8192);
-    backend_->Triangles(image.sprite, pw, ph, vertices_.data(), vertices_.size());
+    backend_->Triangles(image.sprite, w, h, quads, vertices_.data(), vertices_.size());
     ++drawn_;
 }
 

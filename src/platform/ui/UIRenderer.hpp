@@ -4,8 +4,15 @@
 // CanvasGroups multiply the opacity below them; RectMask2D clips.
 //
 // The walk hands what it finds, in screen pixels (y down) and in drawing order, to a `UIBackend`:
-// SDL's renderer (one texture per text, remade when its text, size or font changes; one texture
-// per sprite) or the OpenGL renderer (`GlFrameRenderer`: batched, text from a glyph atlas).
+// SDL's renderer (one texture per text, remade when its text, size or font changes) or the OpenGL
+// renderer (`GlFrameRenderer`: batched, text from a glyph atlas). Vector sprites are rasterised
+// by the back-end at the pixel size they are drawn at (sliced ones at their own size times the
+// screen pixels per border unit), one texture per sprite and size. SDL's back-end rasterises at
+// most `RasterBudgetPixels` a frame while another size of the same sprite is at hand (an animated
+// size draws that one scaled meanwhile; a sprite with no texture yet is always rasterised), and
+// keeps textures of vector sprites for `KeepFrames` unseen frames, least recently drawn going
+// first while together they exceed `CachePixels`; other textures go after the first frame they
+// are not drawn in. The OpenGL back-end keeps vector textures for 600 unseen frames.
 // Textures of the SDL back-end belong to one SDL renderer; `ReleaseTextures` frees them before
 // that renderer goes.
 #pragma once
@@ -64,11 +71,12 @@ public:
     virtual void EndFrame() {}
     virtual void SetClip(const SDL_Rect& clip) = 0;
     virtual void FillRect(const SDL_FRect& rect, Color32 color) = 0;
-    // Triangles (three vertices each) textured by `sprite`'s pixels, or plain without one.
-    // `pixelWidth` x `pixelHeight` is the size the image covers on screen (the size to make a
-    // texture of a picture that is drawn at any size).
-    virtual void Triangles(const std::shared_ptr<Sprite>& sprite, int pixelWidth, int pixelHeight,
-                           const UIVertex* vertices, std::size_t count) = 0;
+    // Triangles (three vertices each) textured by `sprite`'s pixels, or plain without one. A
+    // vector sprite is rasterised at `rasterWidth` x `rasterHeight` (0 x 0 for raster sprites).
+    // With `quads` the vertices are axis-aligned rectangles, six each (lower left, upper left,
+    // upper right, lower left, upper right, lower right on the canvas).
+    virtual void Triangles(const std::shared_ptr<Sprite>& sprite, int rasterWidth, int rasterHeight,
+                           bool quads, const UIVertex* vertices, std::size_t count) = 0;
     virtual void DrawText(const UITextRun& run) = 0;
 };
 
@@ -86,6 +94,14 @@ public:
 
     // Size in pixels of `text` at `pixelSize` with the font the text would use (0 x 0 without a font).
     SDL_Point MeasureText(Context& context, const Text& text, int pixelSize);
+
+    // SDL's back-end: pixels of vector sprites rasterised per frame, beyond the first, while a
+    // stand-in exists; frames an unseen vector texture is kept; pixels of vector textures kept.
+    long RasterBudgetPixels = 4'000'000;
+    int KeepFrames = 600;
+    long CachePixels = 16'000'000;
+    // Vector rasterisations of SDL's back-end so far (for tests and diagnostics).
+    std::size_t Rasterisations() const { return rasterisations_; }
 
 private:
     void Walk(Context& context, Transform& t, float alpha, const Canvas& canvas);
@@ -106,6 +122,7 @@ private:
     std::vector<FillVertex> fill_;  // reused by every image
     std::vector<UIVertex> vertices_;
     std::size_t drawn_ = 0;
+    std::size_t rasterisations_ = 0;
 };
 
 }  // namespace Engine::UI

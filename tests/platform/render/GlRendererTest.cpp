@@ -63,6 +63,14 @@ void AddInterface(Context& ctx) {
     ring.Method = UI::FillMethod::Radial360;
     ring.SetFillAmount(0.7f);
     ring.color = {1, 0.3f, 0.5f, 1};
+    // Vector pictures rasterised at their drawn size: an icon, and a nine-slice panel behind a label.
+    auto& star = Widget(ctx, "Star", c, 300, 280, 60, 60).gameObject().AddComponent<UI::Image>();
+    star.sprite = UI::Sprite::Load(ctx.Assets(), "art/star.svg");
+    auto& panel = Widget(ctx, "Button", c, 20, 150, 240, 70).gameObject().AddComponent<UI::Image>();
+    panel.sprite = UI::Sprite::Load(ctx.Assets(), "art/button.svg");
+    panel.Type = UI::ImageType::Sliced;
+    panel.color = {0.9f, 0.4f, 1, 1};
+    EXPECT_TRUE(star.sprite && star.sprite->IsVector() && panel.sprite) << "the art pictures load";
     // A list clipped by its mask: rows half outside it.
     auto& list = Widget(ctx, "List", c, 400, 20, 220, 120);
     list.gameObject().AddComponent<UI::RectMask2D>();
