@@ -8,7 +8,9 @@
 #include <system_error>
 
 #include "platform/engine/Context.hpp"
+#include "platform/engine/Log.hpp"
 #include "platform/render/FrameRenderer.hpp"
+#include "platform/render/GlOffscreen.hpp"
 
 namespace Engine {
 
@@ -78,8 +80,17 @@ void SaveRendererPng(SDL_Renderer* renderer, int width, int height, const std::f
     SDL_FreeSurface(s);
 }
 
-void SaveFramePng(Context& context, const std::filesystem::path& path) {
+void SaveFramePng(Context& context, const std::filesystem::path& path, bool opengl) {
     const Screen& screen = context.GetScreen();
+    if (opengl) {
+        std::string why;
+        if (auto gl = GlOffscreen::Create(screen.Width(), screen.Height(), 4, why)) {
+            gl->Draw(context);
+            SavePixelsPng(gl->ReadPixels(), gl->Width(), gl->Height(), path);
+            return;
+        }
+        Log::Info("OpenGL renderer unavailable (" + why + "): drawing with SDL's renderer");
+    }
     OffscreenTarget target(screen.Width(), screen.Height());
     FrameRenderer frame;
     frame.Render(context, target.Renderer(), screen.Width(), screen.Height());
