@@ -35,7 +35,8 @@ struct SavedClass<DataSave> {
 //   when taken; nothing is overwritten), with a warning naming it and why, and a notice for the
 //   player (`TakeNotice`), so the next save cannot destroy what is left of the progress.
 // - Save writes the file atomically (a temporary file flushed and renamed over the old one, so
-//   a crash or a full disk never loses the previous save), then remembers the object. A failed
+//   a crash or a full disk never loses the previous save), then remembers the object. A missing
+//   data folder (removed while the game ran) is created again first. A failed
 //   write raises to the caller and leaves `cash` as it was.
 // Main thread only.
 class DataSaver {

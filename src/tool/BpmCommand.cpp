@@ -5,6 +5,7 @@
 #include "platform/audio/AudioClip.hpp"
 #include "platform/engine/SignalBus.hpp"
 #include "tool/Commands.hpp"
+#include "tool/Output.hpp"
 #include "tool/QuietStandardError.hpp"
 #include "usertracks/BPMDetector.hpp"
 
@@ -30,7 +31,7 @@ void RegisterBpmCommands(CLI::App& app) {
             failure = e.what();
         }
         if (!failure.empty()) Fail(failure);
-        std::cout << out.dump() << '\n';
+        std::cout << Dump(out) << '\n';
     });
 }
 

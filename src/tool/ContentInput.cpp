@@ -27,9 +27,9 @@ Kelmora::Content::ContentKey ContentKeyOptions::Resolve() const {
     }
 }
 
-std::vector<uint8_t> ReadInputFile(const std::string& path) {
+std::vector<uint8_t> ReadInputFile(const std::string& path, uint64_t maxBytes) {
     try {
-        return Engine::FileSystem::ReadBytes(path);
+        return Engine::FileSystem::ReadBytes(path, maxBytes);
     } catch (const Engine::FileError& e) {
         Fail("cannot read " + path + ": " + e.what());
     }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 
 #include "platform/engine/DoOnMainThread.hpp"
+#include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/net/WebRequest.hpp"
 
@@ -31,18 +31,7 @@ bool IsAddress(std::string_view source) {
 }
 
 std::string FileAddress(const std::filesystem::path& path) {
-    std::string out = "file://";
-    for (const char c : std::filesystem::absolute(path).lexically_normal().string()) {
-        if (c == ' ' || c == '%' || c == '#' || c == '?') {
-            constexpr char hex[] = "0123456789ABCDEF";
-            out += '%';
-            out += hex[(static_cast<unsigned char>(c) >> 4) & 0xF];
-            out += hex[static_cast<unsigned char>(c) & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return WebRequest::FileAddress(path);
 }
 
 std::string Lower(std::string_view text) {
@@ -110,12 +99,17 @@ bool ConfigValue::BooleanValue() const {
 
 LocalFirebaseSettings LocalFirebaseSettings::Load(const std::filesystem::path& file) {
     LocalFirebaseSettings settings;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string text;
+    try {
+        text = FileSystem::ReadText(file, FileSystem::Limits::Settings);
+    } catch (const FileNotFound&) {
         Log::Warning("Firebase stand-in settings not found: " + file.string());
         return settings;
+    } catch (const FileError& e) {
+        Log::Warning("Firebase stand-in settings not read: " + std::string(e.what()));
+        return settings;
     }
-    const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
     if (!json.is_object()) {
         Log::Warning("Firebase stand-in settings are not a JSON object: " + file.string());
         return settings;

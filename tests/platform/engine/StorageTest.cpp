@@ -46,7 +46,9 @@ TEST(Preferences, MalformedFileStartsEmptyAndIsReplaced) {
 TEST(Preferences, FailedWriteKeepsValueAndLogsError) {
     TempFolder dir;
     LogCapture capture(true);
-    Preferences prefs(dir / "missing-folder" / Preferences::FileName);
+    // A folder where the file should be: the write cannot replace it.
+    Engine::FileSystem::CreateFolder(dir / Preferences::FileName);
+    Preferences prefs(dir / Preferences::FileName);
     prefs.SetString("k", "v");
     EXPECT_EQ(prefs.GetString("k"), "v");
     EXPECT_EQ(capture.Count(LogLevel::Error), 1u);
