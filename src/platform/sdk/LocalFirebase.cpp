@@ -350,18 +350,24 @@ void LocalFirebase::StartFetch(std::chrono::seconds cacheExpiration,
     request_->SendWebRequest();
 }
 
+std::optional<std::map<std::string, std::string>> LocalFirebase::ParseRemoteConfigAnswer(
+    const std::string& body) {
+    const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
+    if (!json.is_object()) return std::nullopt;
+    std::map<std::string, std::string> values;
+    for (const auto& [key, value] : json.items())
+        if (!value.is_null() && !value.is_structured()) values[key] = ConfigText(value);
+    return values;
+}
+
 void LocalFirebase::FinishFetch(const std::string& error, const std::string& body,
                                 const std::function<void(FetchTaskResult)>& done) {
     FetchTaskResult result = FetchTaskResult::Faulted;
     if (error.empty()) {
-        const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
-        if (json.is_object()) {
-            std::map<std::string, std::string> values;
-            for (const auto& [key, value] : json.items())
-                if (!value.is_null() && !value.is_structured()) values[key] = ConfigText(value);
+        if (const auto values = ParseRemoteConfigAnswer(body)) {
             std::lock_guard lock(mutex_);
             info_.lastFetchStatus = LastFetchStatus::Success;
-            StoreFetched(values);
+            StoreFetched(*values);
             result = FetchTaskResult::Completed;
         }
     }
