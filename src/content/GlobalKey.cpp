@@ -1,5 +1,7 @@
 #include "content/GlobalKey.hpp"
 
+#include <openssl/crypto.h>
+
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -7,6 +9,16 @@
 #include "platform/engine/Resources.hpp"
 
 namespace Kelmora::Content {
+
+void WipeSecret(std::string& text) {
+    OPENSSL_cleanse(text.data(), text.size());
+}
+
+ContentKey::~ContentKey() {
+    WipeSecret(passPhrase);
+    OPENSSL_cleanse(salt.data(), salt.size());
+}
+
 namespace {
 
 constexpr const char* kPassPhraseVariable = "GLOWDASH_CONTENT_PASS_PHRASE";

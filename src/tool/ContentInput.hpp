@@ -12,7 +12,8 @@
 namespace Glowdash::Tool {
 
 struct ContentKeyOptions {
-    std::string passPhrase;
+    // Wiped once Resolve has made the key of it.
+    mutable std::string passPhrase;
     std::string saltHex;
     CLI::Option* passPhraseOption = nullptr;
     CLI::Option* saltOption = nullptr;

@@ -150,3 +150,18 @@ TEST(ToolSafety, RenderRefusesASongBeyondItsLimits) {
     EXPECT_NE(run.err.find("at most 1200 s are rendered"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(dir / "out.wav"));
 }
+
+// A pass phrase given as an argument is in the process list: the tool says so and names the
+// environment variables; the work is done all the same.
+TEST(ToolSafety, APassPhraseOnTheCommandLineIsWarnedAbout) {
+    TempFolder dir;
+    std::ofstream(dir / "plain.mid") << "content";
+    const ToolResult run =
+        RunTool({"content", "encrypt", (dir / "plain.mid").string(), (dir / "out.bin").string(),
+                 "--pass-phrase", "secret words", "--salt", "0011223344556677"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("visible to other users"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("GLOWDASH_CONTENT_PASS_PHRASE"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("secret words"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(dir / "out.bin"));
+}
