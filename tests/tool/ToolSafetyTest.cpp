@@ -114,6 +114,11 @@ TEST(ToolSafety, OutputNamesThatAreNotUtf8AreWrittenAndPrintedReplaced) {
         const auto json = nlohmann::json::parse(run.out);
         EXPECT_NE(run.out.find("bad\xef\xbf\xbd"), std::string::npos) << run.out;
     }
+    // On standard error too: one line, the byte replaced, a newline in a name made a blank.
+    const ToolResult missing = RunTool({"save", "dump", (dir / "gone\xff\nname").string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
+    EXPECT_NE(missing.err.find("gone\xef\xbf\xbd name"), std::string::npos) << missing.err;
 }
 
 // A game on the folder: a write into it fails rather than being lost to the game's next save.
