@@ -1,6 +1,10 @@
 // The game over its data folder: one game per folder, leftovers of killed writes removed at start,
 // a result that cannot be saved reported as such, relative data folders.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -39,6 +43,41 @@ TEST(DataFolderRun, ASecondGameOnTheFolderSaysSoAndExitsOne) {
     // The first one gone (its lock file left behind): the folder is free again.
     const ToolResult next = Game(data, {"--frames", "5"});
     EXPECT_EQ(next.exitCode, 0) << next.err;
+}
+
+// Two real games: the second one started while the first runs exits 1; the first is not disturbed.
+TEST(DataFolderRun, TwoGamesStartedOnOneFolder) {
+    TempFolder dir;
+    const auto data = dir / "data";
+    const pid_t first = ::fork();
+    if (first == 0) {
+        const std::string folder = data.string();
+        ::execl(GLOWDASH_GAME_PATH, "glowdash", "--headless", "--frames", "100000000", "--data-dir",
+                folder.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Until the first game holds the folder (it takes the lock before anything else).
+    bool held = false;
+    for (int i = 0; i < 3000 && !held; ++i) {
+        try {
+            Engine::DataFolderLock::AcquireIfDataFolder(data);
+            ::usleep(10000);
+        } catch (const Engine::DataFolderBusy&) {
+            held = true;
+        } catch (const std::exception&) {
+            ::usleep(10000);  // the folder is not there yet
+        }
+    }
+    ASSERT_TRUE(held);
+    const ToolResult second = Game(data, {"--frames", "5"});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.err, "glowdash: Glow Dash is already running with this data folder\n");
+    int status = 0;
+    EXPECT_EQ(::waitpid(first, &status, WNOHANG), 0);  // still running
+    ::kill(first, SIGKILL);
+    ::waitpid(first, &status, 0);
+    // Killed, its lock went with it.
+    EXPECT_EQ(Game(data, {"--frames", "5"}).exitCode, 0);
 }
 
 TEST(DataFolderRun, LeftoversOfKilledWritesAreRemovedAtStart) {
