@@ -102,7 +102,7 @@ struct WebRequest::Transfer {
     std::vector<uint8_t> buffer;
     int downloadFd = -1;  // the temporary file of a download to a file
     curl_off_t received = 0;
-    bool writeFailed = false;
+    int writeError = 0;  // errno of a failed write to the download file
     std::string statusLine;
     long responseCode = 0;
     bool stalled = false;
@@ -145,7 +145,7 @@ size_t WebRequest::Transfer::Receive(const char* data, size_t n) {
         const ssize_t w = ::write(downloadFd, data + done, n - done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
-            writeFailed = true;
+            writeError = w < 0 ? errno : ENOSPC;
             return 0;
         }
         done += static_cast<size_t>(w);
@@ -223,7 +223,7 @@ std::string WebRequest::Transfer::Perform() {
     if (stalled) return "Request stalled: nothing received for " + StallText(stall);
     if (abort.load()) return "Request aborted";
     if (tooLarge || result == CURLE_FILESIZE_EXCEEDED) return "Answer too large";
-    if (writeFailed) return "Cannot write " + downloadFile.string() + ": " + std::strerror(errno);
+    if (writeError != 0) return "Cannot write " + downloadFile.string() + ": " + std::strerror(writeError);
     if (result != CURLE_OK) return errorBuffer[0] != '\0' ? Trim(errorBuffer) : curl_easy_strerror(result);
     if (code >= 400) return !statusLine.empty() ? statusLine : "HTTP error " + std::to_string(code);
     return {};
