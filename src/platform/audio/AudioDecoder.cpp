@@ -86,7 +86,17 @@ AudioDecoder::AudioDecoder(AudioInput source) : source_(std::move(source)) {
     const int container = info.format & SF_FORMAT_TYPEMASK;
     mpeg_ = container == SF_FORMAT_MPEG;
     prerollSeek_ = mpeg_ || container == SF_FORMAT_OGG;
-    if (unknownLength) frames_ = CountFrames();
+    if (unknownLength) {
+        // A throwing constructor runs no destructor: the stream is closed here (found by fuzzing,
+        // an mp3 that could not seek back leaked its decoder every time).
+        try {
+            frames_ = CountFrames();
+        } catch (...) {
+            sf_close(file_);
+            file_ = nullptr;
+            throw;
+        }
+    }
 }
 
 void AudioDecoder::FailToOpen() const {
