@@ -1,12 +1,18 @@
 // Tempo detection benchmarks: the analysis of a 4-minute stereo clip whose samples are in memory,
-// and `glowdash-tool bpm` on a 4-minute mp3 against ffmpeg's plain full decode of the same file
-// (counter `ratio` = tool time / ffmpeg time).
+// `glowdash-tool bpm` on a 4-minute mp3 against ffmpeg's plain full decode of the same file
+// (counter `ratio` = tool time / ffmpeg time), and the beat tracker on the same mp3, decode
+// included, against the same block decode alone (`ratio`), with the tracker's peak memory beyond
+// the decode (`peak_extra_MiB`, counted by this binary's operator new).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <new>
 #include <numbers>
 #include <random>
 #include <string>
@@ -16,6 +22,51 @@
 #include "platform/engine/SignalBus.hpp"
 #include "support/BenchAudio.hpp"
 #include "usertracks/BPMDetector.hpp"
+#include "usertracks/BeatTracker.hpp"
+
+// Live and peak bytes allocated through operator new in this binary.
+namespace {
+std::atomic<int64_t> liveBytes{0};
+std::atomic<int64_t> peakBytes{0};
+constexpr size_t kHeader = alignof(std::max_align_t);
+
+void* Allocate(size_t size) {
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (block == nullptr) throw std::bad_alloc();
+    *reinterpret_cast<size_t*>(block) = size;
+    const int64_t now = liveBytes += static_cast<int64_t>(size);
+    int64_t peak = peakBytes.load();
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+    }
+    return block + kHeader;
+}
+
+void Release(void* p) noexcept {
+    if (p == nullptr) return;
+    auto* block = static_cast<unsigned char*>(p) - kHeader;
+    liveBytes -= static_cast<int64_t>(*reinterpret_cast<size_t*>(block));
+    std::free(block);
+}
+}  // namespace
+
+void* operator new(size_t size) {
+    return Allocate(size);
+}
+void* operator new[](size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+    Release(p);
+}
+void operator delete[](void* p) noexcept {
+    Release(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    Release(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    Release(p);
+}
 
 namespace {
 
@@ -90,5 +141,53 @@ void BM_ToolBpmAgainstFfmpegDecode(benchmark::State& state) {
     state.counters["ratio"] = toolTotal / ffmpegTotal;
 }
 BENCHMARK(BM_ToolBpmAgainstFfmpegDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The block decode alone and the beat tracker over the same decode, alternately in each iteration;
+// `ratio` compares this thread's CPU time (the machine's load does not bend it), `wall_ratio` the
+// elapsed time.
+void BM_BeatTrackerFourMinuteMp3AgainstDecode(benchmark::State& state) {
+    const std::string path = SongMp3();
+    double decodeCpu = 0, analysisCpu = 0, decodeWall = 0, analysisWall = 0;
+    int64_t peakExtra = 0;
+    Lumenrun::BeatGrid grid;
+    for (auto _ : state) {
+        auto wall = std::chrono::steady_clock::now();
+        double cpu = ThreadCpuSeconds();
+        {
+            Engine::AudioDecoder decoder(Engine::AudioInput::File(path));
+            std::vector<float> block(4096 * static_cast<size_t>(decoder.Channels()));
+            while (decoder.Read(block) > 0) benchmark::DoNotOptimize(block.data());
+        }
+        decodeCpu += ThreadCpuSeconds() - cpu;
+        decodeWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+
+        wall = std::chrono::steady_clock::now();
+        cpu = ThreadCpuSeconds();
+        Engine::AudioDecoder decoder(Engine::AudioInput::File(path));
+        const int64_t before = liveBytes.load();
+        peakBytes = before;
+        grid = Lumenrun::BeatTracker::Analyse(decoder);
+        analysisCpu += ThreadCpuSeconds() - cpu;
+        analysisWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+        peakExtra = std::max(peakExtra, peakBytes.load() - before);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["decode_cpu_ms"] = decodeCpu / n * 1000.0;
+    state.counters["analysis_cpu_ms"] = analysisCpu / n * 1000.0;
+    state.counters["ratio"] = analysisCpu / decodeCpu;
+    state.counters["wall_ratio"] = analysisWall / decodeWall;
+    state.counters["peak_extra_MiB"] = static_cast<double>(peakExtra) / (1024.0 * 1024.0);
+    state.counters["tempo"] = grid.tempo;
+}
+BENCHMARK(BM_BeatTrackerFourMinuteMp3AgainstDecode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace

@@ -9,7 +9,10 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libcli11-dev libcpp-httplib-dev
   libsndfile1-dev libsoundtouch-dev libkissfft-dev
+  librsvg2-dev  # SVG sprites (icons, covers) rasterised at the drawn size
   xvfb xauth xdotool
+  libglib2.0-dev  # GDBus: desktop notifications over the session bus
+  dbus-daemon  # a private session bus for the desktop notifier test
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include "platform/ui/RectTransform.hpp"
 #include "services/AdHelper.hpp"
 #include "services/Advertising.hpp"
+#include "services/InHouseCrossPromotionHelper.hpp"
 
 namespace Glowdash::App {
 
@@ -42,7 +43,8 @@ bool QualityFor(std::string_view level, Engine::RenderQuality& out) {
 namespace {
 
 constexpr const char* HelpText =
-    "commands: help | fps | scene NAME | ads interstitial|rewarded | quality low|medium|high";
+    "commands: help | fps | scene NAME | ads interstitial|rewarded | crosspromo init|interstitial|rewarded | "
+    "quality low|medium|high";
 
 std::vector<std::string> Words(const std::string& line) {
     std::istringstream in(line);
@@ -177,6 +179,29 @@ void DevConsole::Run(const std::string& line) {
             Lumenrun::Advertising::ShowRewardVideo(ctx,
                                                    answer("rewarded video: watched (test ad, no reward)"),
                                                    answer("rewarded video: not watched"));
+        }
+    } else if (command == "crosspromo" && words.size() == 2 &&
+               (words[1] == "init" || words[1] == "interstitial" || words[1] == "rewarded")) {
+        auto* promotion = Kelmora::CrossPromotion::InHouseCrossPromotionHelper::Current();
+        if (promotion == nullptr) {
+            Print("crosspromo: no cross promotion in this run");
+            return;
+        }
+        std::weak_ptr<bool> alive = alive_;
+        auto answer = [this, alive](std::string kind) {
+            return [this, alive, kind = std::move(kind)](bool success) {
+                if (!alive.expired()) Print(kind + (success ? ": shown" : ": not shown"));
+            };
+        };
+        if (words[1] == "init") {
+            promotion->Initialize();
+            Print("crosspromo: activation requested");
+        } else if (words[1] == "interstitial") {
+            Print("crosspromo: interstitial requested");
+            promotion->ShowIntertitialAds(answer("crosspromo interstitial"));
+        } else {
+            Print("crosspromo: rewarded video requested");
+            promotion->ShowRewardVideoAds(answer("crosspromo rewarded video"));
         }
     } else {
         Print("unknown command '" + line + "' (help lists the commands)");

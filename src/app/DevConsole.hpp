@@ -11,8 +11,9 @@
 // - Commands (answers appended to the output, which keeps the last `OutputLines` lines, and
 //   logged): "help"; "fps" (the frame-rate display on or off); "scene NAME" (loads a registered
 //   scene); "ads interstitial|rewarded" (through `Lumenrun::Advertising`, reporting the answer; a
-//   test ad grants nothing); "quality low|medium|high" (the context's `Engine::RenderQuality`, see
-//   `QualityFor`).
+//   test ad grants nothing); "crosspromo init|interstitial|rewarded" (the house-ads client:
+//   activation, or a show request whose answer is reported); "quality low|medium|high" (the context's
+//   `Engine::RenderQuality`, see `QualityFor`).
 // - The frame rate is frames per second of real time, measured over windows of 0.5 s.
 #pragma once
 

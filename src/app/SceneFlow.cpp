@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ArtSheet.hpp"
 #include "app/DemoLane.hpp"
 #include "app/PlayScene.hpp"
 #include "app/Widgets.hpp"
@@ -32,6 +33,8 @@
 #include "services/FirebaseManager.hpp"
 #include "services/FirebaseScript.hpp"
 #include "services/GameInitialManager.hpp"
+#include "services/InHouseCrossPromotionHelper.hpp"
+#include "services/NotificationController.hpp"
 #include "services/StartSceneController.hpp"
 #include "services/StarterScene.hpp"
 
@@ -100,6 +103,9 @@ void BuildStartScene(Engine::Context& ctx, const SceneSetup& setup) {
     // The copy step belongs to the start scene only: a song started directly keeps its options.
     object.AddComponent<Lumenrun::FirebaseScript>();
     auto& controller = object.AddComponent<Lumenrun::StartSceneController>();
+    // The reminders are replaced every time the start scene starts.
+    if (setup.sdks != nullptr)
+        object.AddComponent<Lumenrun::NotificationController>(setup.sdks->Notifications());
     BuildSplash(ctx, controller);
 }
 
@@ -216,8 +222,15 @@ std::unique_ptr<Engine::Sdk::LocalSdks> CreateLocalSdks(Engine::Context& context
     auto firebase = Engine::Sdk::LocalFirebaseSettings::Load(settings / "Firebase.json");
     firebase.remoteConfigSource = RemoteConfigSource(context.DataFolder(), firebase.remoteConfigSource);
     Engine::Log::Info("remote configuration from " + firebase.remoteConfigSource);
-    return std::make_unique<Engine::Sdk::LocalSdks>(
-        context, Engine::Sdk::AdNetworkSettings::Load(settings / "AdNetwork.json"), std::move(firebase));
+    auto sdks = std::make_unique<Engine::Sdk::LocalSdks>(
+        context, Engine::Sdk::AdNetworkSettings::Load(settings / "AdNetwork.json"), std::move(firebase),
+        Engine::Sdk::CreateDesktopNotifier());
+    // What came due while the game was not running is shown now, before the start scene replaces
+    // the schedule.
+    if (const int shown = sdks->Notifications().ShowDue(); shown > 0)
+        Engine::Log::Info("notifications: " + std::to_string(shown) +
+                          " shown that came due since the last run");
+    return sdks;
 }
 
 std::string MenuSceneName() {
@@ -261,6 +274,15 @@ void CreateServices(Engine::Context& context, const SceneSetup& setup) {
     manager.userPropertiesTracker = &sdks.Tracker();
     manager.adsEnabled = setup.adsEnabled;
     manager.gmCommand = setup.gmCommand;
+
+    // The cross promotion waits for the scene set-up (the developer console) to start it.
+    auto& promotion = context.CreateGameObject("InHouseCrossPromotionHelper");
+    auto& helper = promotion.AddComponent<Kelmora::CrossPromotion::InHouseCrossPromotionHelper>(
+        sdks.NativeBridge(), sdks.Device());
+    const auto keys = Kelmora::CrossPromotion::ReadSecretKeys(
+        Lumenrun::GameInitialManager::DeploymentSettingJson(context.Assets()));
+    helper.androidSecretKey = keys.android;
+    helper.iosSecretKey = keys.ios;
 }
 
 void RegisterScenes(Engine::Context& context, const SceneSetup& setup) {
@@ -287,6 +309,7 @@ void RegisterScenes(Engine::Context& context, const SceneSetup& setup) {
         ctx.CreateGameObject("DemoLaneScene");
         Lumenrun::BuildDemoLane(ctx);
     });
+    registerOnce(ArtSheetSceneName, BuildArtSheet);
 }
 
 }  // namespace Glowdash::App

@@ -430,6 +430,37 @@ void LevelGenerator::PlaceCollectibles() {
 
 // ---- Notes for a user track ----------------------------------------------------------------
 
+NoteList LevelGenerator::GenerateNotesOnBeatGrid(double tempo, double firstBeat, float trackTime) {
+    NoteList notes;
+    if (!(tempo > 0) || !std::isfinite(tempo) || !(firstBeat >= 0) || !std::isfinite(firstBeat) ||
+        !(trackTime > 0.0f))
+        return notes;
+    const double beat = 60.0 / tempo;
+    // The first landing: the first beat at least half a beat after the start.
+    const double landing = firstBeat + std::max(0.0, std::ceil((0.5 * beat - firstBeat) / beat)) * beat;
+    auto add = [&notes](double time) {
+        auto note = std::make_shared<NoteData>();
+        note->timeAppear = static_cast<float>(time);
+        note->stringIndex = 0;
+        notes.push_back(std::move(note));
+    };
+    // Beat -1 is the start tile, at 0.
+    for (int64_t index = -1; notes.size() < kMaxUserTrackNotes;) {
+        const double time = index < 0 ? 0.0 : landing + static_cast<double>(index) * beat;
+        if (!(time < trackTime)) break;
+        add(time);
+        int64_t gap = 1;
+        if (Tools::Chance(0.1f)) {
+            gap = 2;
+        } else if (Tools::Chance(0.03f)) {
+            gap = 4;
+        }
+        index += gap;
+    }
+    if (!notes.empty()) notes.pop_back();
+    return notes;
+}
+
 NoteList LevelGenerator::GenerateNotesForUserTrack(int32_t bpm, float trackTime) {
     NoteList notes;
     if (bpm <= 0 || !(trackTime > 0.0f)) return notes;

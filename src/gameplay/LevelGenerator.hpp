@@ -56,6 +56,12 @@ public:
     // four with 0.03 otherwise), without the last one. Notes stop when the time no longer
     // advances, and at kMaxUserTrackNotes; a tempo or length that is not positive gives none.
     static Kelmora::Data::NoteList GenerateNotesForUserTrack(int32_t bpm, float trackTime);
+    // The same hops on a beat grid: the start tile at 0, then landings on the beats
+    // firstBeat + k * 60 / tempo (computed from the beat's number, so nothing drifts) from the first
+    // one at least half a beat in; each gap 1, 2 or 4 beats with the same chances (the start counts
+    // as the beat before the first landing), the last note removed; bounded like
+    // GenerateNotesForUserTrack.
+    static Kelmora::Data::NoteList GenerateNotesOnBeatGrid(double tempo, double firstBeat, float trackTime);
     static constexpr std::size_t kMaxUserTrackNotes = 200000;
 
 private:

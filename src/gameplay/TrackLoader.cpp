@@ -16,6 +16,7 @@
 #include "platform/net/WebRequest.hpp"
 #include "save/DataSave.hpp"
 #include "services/AnalyticsHelper.hpp"
+#include "usertracks/UserTrackBeats.hpp"
 
 namespace Lumenrun {
 
@@ -108,12 +109,13 @@ void TrackLoader::LoadUserTrack(const std::string& songId, DataSave& save, Finis
     // The sound engine opens the same file again for playback; the clips stream, so each load
     // reads the file and its header, not the decoded song.
     const std::string url = AudioResourcesManager::FileUri(*record->AudioFilePath);
-    if (!host.StartRoutine(LoadUserTrackClip(url, std::move(loaded), std::move(finished), rejected)))
+    if (!host.StartRoutine(
+            LoadUserTrackClip(url, *record->AudioFilePath, std::move(loaded), std::move(finished), rejected)))
         rejected("own track " + songId + " not loaded: the play object is not active");
 }
 
-Engine::Routine TrackLoader::LoadUserTrackClip(std::string url, LoadedTrack loaded, Finished finished,
-                                               Rejected rejected) {
+Engine::Routine TrackLoader::LoadUserTrackClip(std::string url, std::string audioFile, LoadedTrack loaded,
+                                               Finished finished, Rejected rejected) {
     const auto request = Engine::WebRequest::GetAudioClip(url, host.GetContext().MainThread());
     request->SendWebRequest();
     co_await request->Wait();
@@ -126,7 +128,11 @@ Engine::Routine TrackLoader::LoadUserTrackClip(std::string url, LoadedTrack load
     loaded.Clip = request->audioClip();
     AnalyticsHelper::EventSongStart(track.Name, track.SongId, loaded.TrackIndex, loaded.UnlockReason);
     const float length = loaded.Clip->length();
-    track.NotesData = GameTools::LevelGenerator::GenerateNotesForUserTrack(track.BPM, length);
+    // A track imported with the beat tracker hops on its beat grid; older ones keep the tempo alone.
+    const auto grid = UserTrackBeats::Find(host.GetContext().DataFolder(), audioFile);
+    track.NotesData =
+        grid ? GameTools::LevelGenerator::GenerateNotesOnBeatGrid(grid->tempo, grid->firstBeat, length)
+             : GameTools::LevelGenerator::GenerateNotesForUserTrack(track.BPM, length);
     if (track.NotesData.empty()) {
         rejected("own track " + track.SongId + " is too short for a note: " + std::to_string(length) +
                  " s at tempo " + std::to_string(track.BPM));

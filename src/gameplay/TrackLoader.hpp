@@ -10,7 +10,8 @@
 //   cached or downloaded) is located by the audio manager when the sound engine loads it.
 //   Rejected: a song not in the catalogue, a missing or unreadable note map, a map without notes.
 // - An own track: the record from its save record, the clip from its file, then one note per beat
-//   over the clip's length. Rejected: no save record, no audio file name, no tempo, an audio file
+//   over the clip's length: on the file's stored beat grid (UserTrackBeats) when it has one, else
+//   from time 0 at the record's tempo. Rejected: no save record, no audio file name, no tempo, an audio file
 //   that does not load, a clip too short for a note.
 // - A content-tool song: this build has no content-tool loader; the load is rejected.
 #pragma once
@@ -69,8 +70,8 @@ public:
     static std::string UserTrackName(const std::string& audioFilePath);
 
 private:
-    Engine::Routine LoadUserTrackClip(std::string url, LoadedTrack loaded, Finished finished,
-                                      Rejected rejected);
+    Engine::Routine LoadUserTrackClip(std::string url, std::string audioFile, LoadedTrack loaded,
+                                      Finished finished, Rejected rejected);
 
     Engine::Component& host;
 };

@@ -26,5 +26,7 @@ void RegisterLevelCommands(CLI::App& app);
 void RegisterBpmCommands(CLI::App& app);
 // `background render`.
 void RegisterBackgroundCommands(CLI::App& app);
+// `notifications list --data-dir D`.
+void RegisterNotificationsCommands(CLI::App& app);
 
 }  // namespace Glowdash::Tool

@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
         Glowdash::Tool::RegisterLevelCommands(app);
         Glowdash::Tool::RegisterBpmCommands(app);
         Glowdash::Tool::RegisterBackgroundCommands(app);
+        Glowdash::Tool::RegisterNotificationsCommands(app);
         // Usage mistakes are failures like any other: one line on standard error, exit 1.
         std::string path;
         if (const auto mistake = CheckSubcommands(app, argc, argv, path))

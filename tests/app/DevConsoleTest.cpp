@@ -12,8 +12,11 @@
 #include "platform/engine/Context.hpp"
 #include "platform/input/EventSystem.hpp"
 #include "platform/render/RenderQuality.hpp"
+#include "platform/sdk/LocalHouseAdsPlugin.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "services/GameInitialManager.hpp"
+#include "services/InHouseCrossPromotionHelper.hpp"
+#include "support/FakeDevice.hpp"
 #include "support/TempFolder.hpp"
 
 namespace {
@@ -119,6 +122,8 @@ TEST_F(DevConsoleTest, CommandsAnswerAndChangeWhatTheyName) {
         {"quality low", "quality low: particles x0.25, glows off, equalizer bars 1 in 4"},
         {"fps", "frame rate shown"},
         {"ads rewarded", "ads: no ad mediator in this run"},
+        {"crosspromo rewarded", "crosspromo: no cross promotion in this run"},
+        {"crosspromo banner", "unknown command 'crosspromo banner' (help lists the commands)"},
         {"jump 3", "unknown command 'jump 3' (help lists the commands)"},
         {"scene Other", "loading scene Other"},
     };
@@ -157,6 +162,29 @@ TEST_F(DevConsoleTest, HiddenWithoutDevModeButShownByTheStartUpManager) {
     manager.ShowGM(false);
     Frame();
     EXPECT_FALSE(TextRequested());
+}
+
+TEST_F(DevConsoleTest, CrossPromoActivatesAndReportsTheAnswers) {
+    Make(true);
+    Engine::Sdk::LocalNativeBridge bridge(context->MainThread());
+    Engine::Sdk::LocalHouseAdsPlugin plugin(bridge);
+    TestSupport::FakeDevice device(context->MainThread());
+    auto& promotion = context->CreateGameObject("CrossPromotion");
+    promotion.AddComponent<Kelmora::CrossPromotion::InHouseCrossPromotionHelper>(bridge, device)
+        .androidSecretKey = "key";
+    Frame();
+    console->Run("crosspromo rewarded");  // before activation: the plugin is not initialised
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(LastOutput(), "crosspromo rewarded video: not shown");
+    console->Run("crosspromo init");
+    EXPECT_EQ(LastOutput(), "crosspromo: activation requested");
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(plugin.CallsOf("ActiveOrvik").size(), 1u);
+    console->Run("crosspromo interstitial");
+    EXPECT_EQ(LastOutput(), "crosspromo: interstitial requested");
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(LastOutput(), "crosspromo interstitial: shown");
+    context->Objects().DestroyAll();  // the helper goes before the bridge
 }
 
 TEST_F(DevConsoleTest, F3ShowsTheFrameRate) {

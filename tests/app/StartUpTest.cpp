@@ -23,6 +23,7 @@
 #include "services/AppsFlyerService.hpp"
 #include "services/FirebaseManager.hpp"
 #include "services/GameInitialManager.hpp"
+#include "services/InHouseCrossPromotionHelper.hpp"
 #include "services/ServicesHarness.hpp"
 #include "services/StartSceneController.hpp"
 #include "services/StarterScene.hpp"
@@ -207,6 +208,20 @@ TEST(StartUp, WithoutBuildSettingsNoServiceStartsAndTheMenuStillOpens) {
     EXPECT_TRUE(run.h.Events("appsflyer").empty());
     EXPECT_FALSE(log.Contains(LogLevel::Warning, "Kel Cannot Initial any Service"));
     EXPECT_FALSE(log.Contains(LogLevel::Warning, "Ads - Initializing"));
+}
+
+TEST(StartUp, TheStartSceneSchedulesTheRemindersAndLeavesTheCrossPromotionIdle) {
+    TestSupport::TempFolder dir;
+    StartRun run(RemoteFile(dir, R"({"content_url": ""})"));
+    ASSERT_TRUE(run.StepUntilScene("MenuScene"));
+    const auto pending = Engine::Sdk::DesktopNotifications::ReadPending(run.h.engine.DataFolder());
+    ASSERT_EQ(pending.size(), 3u);
+    EXPECT_EQ(pending[0].notification.title, "Your songs miss you");
+    EXPECT_EQ(pending[1].notification.title, "New high score waiting");
+    EXPECT_EQ(run.h.sdks->Notifications().Channels().at(0).id, "com.quenlo.glowdash.channel");
+    // The helper lives on in the menu, and nothing has asked it to activate the plugin.
+    ASSERT_NE(Kelmora::CrossPromotion::InHouseCrossPromotionHelper::Current(), nullptr);
+    EXPECT_TRUE(run.h.sdks->HouseAdsPlugin().Calls().empty());
 }
 
 TEST(StartUp, TheCatalogueIsDownloadedCheckedAndKept) {

@@ -16,6 +16,7 @@
 #include "platform/audio/AudioDecoder.hpp"
 #include "platform/audio/AudioTestSignals.hpp"
 #include "platform/engine/Log.hpp"
+#include "usertracks/UserTrackBeats.hpp"
 
 namespace {
 
@@ -483,6 +484,30 @@ TEST_F(OwnTrack, LoadsFromItsSaveRecordWithATilePerBeat) {
     }
     EXPECT_GT(oneBeat, longer);
     EXPECT_GT(longer, 0) << "this seed draws longer gaps";
+}
+
+TEST_F(OwnTrack, AStoredBeatGridPutsEveryTileOnABeatFromTheFirstBeat) {
+    const std::string id = AddTrack("gridded.wav", 123, 20.0);
+    const std::string path = (data.Path() / "gridded.wav").string();
+    Lumenrun::UserTrackBeats::Store(data.Path(), path, {123.4, 0.37, 0.9});
+    Lumenrun::UserTrackBeats::Store(data.Path(), path + ".other", {80, 3, 0.9});
+    sound.length = 20.0f;
+    GameController& c = Load(id);
+    ASSERT_TRUE(c.IsReady()) << rejected;
+    const auto& notes = c.CurrentTrack().NotesData;
+    ASSERT_GE(notes.size(), 10u);
+    // The start tile at 0, every landing on a beat of the grid, the first on its first beat.
+    EXPECT_FLOAT_EQ(notes.front()->timeAppear, 0.0f);
+    const double beat = 60.0 / 123.4;
+    EXPECT_LE(notes[1]->timeAppear, 0.37 + 4 * beat + 1e-4);
+    for (std::size_t i = 1; i < notes.size(); ++i) {
+        const double beats = (notes[i]->timeAppear - 0.37) / beat;
+        EXPECT_NEAR(beats, std::round(beats), 1e-4) << i;
+        if (i == 1) continue;
+        const double gap = (notes[i]->timeAppear - notes[i - 1]->timeAppear) / beat;
+        EXPECT_TRUE(std::fabs(gap - 1) < 1e-3 || std::fabs(gap - 2) < 1e-3 || std::fabs(gap - 4) < 1e-3) << i;
+    }
+    EXPECT_LT(notes.back()->timeAppear, 20.0f);
 }
 
 TEST_F(OwnTrack, TracksThatCannotBePlayedAreRejectedBeforeTheLevelIsBuilt) {

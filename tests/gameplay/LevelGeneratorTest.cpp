@@ -543,6 +543,37 @@ TEST_F(LevelGeneratorTest, UserTrackNotesOnBeatsWithGaps) {
     EXPECT_EQ(gaps, (std::set<float>{0.5f, 1.0f, 2.0f}));
 }
 
+TEST_F(LevelGeneratorTest, BeatGridNotesLandOnTheGridFromTheFirstBeatAtLeastHalfABeatIn) {
+    struct Case {
+        double firstBeat, firstLanding;  // 120 per minute: beats of 0.5 s
+    };
+    for (const Case c : {Case{0.3, 0.3}, Case{0.01, 0.51}, Case{0.25, 0.25}, Case{2.2, 2.2}}) {
+        SCOPED_TRACE(c.firstBeat);
+        std::set<double> gaps;
+        for (uint64_t seed = 1; seed <= 20; ++seed) {
+            Common::Tools::SeedRandom(seed);
+            const NoteList notes = LevelGenerator::GenerateNotesOnBeatGrid(120, c.firstBeat, 30.0f);
+            ASSERT_GE(notes.size(), 3u);
+            EXPECT_EQ(notes.front()->timeAppear, 0.0f);  // the start tile
+            const double beats = (notes[1]->timeAppear - c.firstLanding) / 0.5;
+            EXPECT_NEAR(beats, std::round(beats), 1e-4);
+            EXPECT_GE(notes[1]->timeAppear, c.firstLanding - 1e-5);
+            for (std::size_t i = 2; i < notes.size(); ++i) {
+                gaps.insert(std::round((notes[i]->timeAppear - notes[i - 1]->timeAppear) / 0.5 * 1000) /
+                            1000);
+                EXPECT_LT(notes[i]->timeAppear, 30.0f);
+            }
+        }
+        EXPECT_EQ(gaps, (std::set<double>{1, 2, 4}));
+    }
+    EXPECT_TRUE(LevelGenerator::GenerateNotesOnBeatGrid(0, 0.2, 30.0f).empty());
+    EXPECT_TRUE(LevelGenerator::GenerateNotesOnBeatGrid(120, -0.1, 30.0f).empty());
+    EXPECT_TRUE(LevelGenerator::GenerateNotesOnBeatGrid(NAN, 0.2, 30.0f).empty());
+    EXPECT_TRUE(LevelGenerator::GenerateNotesOnBeatGrid(120, 0.2, 0.0f).empty());
+    EXPECT_LE(LevelGenerator::GenerateNotesOnBeatGrid(1e9, 0, 1e30f).size(),
+              LevelGenerator::kMaxUserTrackNotes);
+}
+
 TEST_F(LevelGeneratorTest, UserTrackEdgeLengthsAndTempos) {
     EXPECT_TRUE(LevelGenerator::GenerateNotesForUserTrack(120, 0.5f).empty());
     EXPECT_TRUE(LevelGenerator::GenerateNotesForUserTrack(120, 0.0f).empty());

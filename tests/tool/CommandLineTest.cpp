@@ -15,7 +15,8 @@ TEST(ToolCommandLine, MistakesSayWhatIsWrongOnOneLine) {
         std::vector<std::string> args;
         std::string expected;  // the line on standard error
     };
-    const std::string all = "midi, content, audio, save, catalogue, map, level, usernotes, bpm, background";
+    const std::string all =
+        "midi, content, audio, save, catalogue, map, level, usernotes, bpm, background, notifications";
     const std::vector<Case> cases = {
         {{}, "glowdash-tool: needs a subcommand (one of: " + all + "); glowdash-tool --help explains"},
         {{"nope"},

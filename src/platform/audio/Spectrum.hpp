@@ -31,6 +31,29 @@ private:
     std::unique_ptr<Plan> plan_;
 };
 
+// Power spectrum of one block of real samples: |X[k]|^2 for k = 0 ... size / 2 (KissFFT real
+// transform, unscaled). The size is fixed at construction and must be even.
+class PowerSpectrum {
+public:
+    explicit PowerSpectrum(int size);
+    ~PowerSpectrum();
+    PowerSpectrum(const PowerSpectrum&) = delete;
+    PowerSpectrum& operator=(const PowerSpectrum&) = delete;
+
+    int Size() const { return size_; }
+    // `input` holds Size() samples; `power` receives Size() / 2 + 1 values.
+    void Compute(std::span<const float> input, std::span<float> power);
+
+private:
+    struct Plan;
+    int size_;
+    std::unique_ptr<Plan> plan_;
+};
+
+// Sums of products x[i] * x[i + lag] for lag = 0 ... maxLag (fewer when x is shorter), through
+// a zero-padded real FFT: O(n log n) rather than O(n * maxLag).
+std::vector<double> Autocorrelation(std::span<const double> x, size_t maxLag);
+
 // The last kMaxSize · 2 samples of one channel, written by the mixer and read for spectra.
 class SampleHistory {
 public:

@@ -183,19 +183,24 @@ std::string Localization::LanguageOfLocale(std::string_view locale) {
     return lang == "ru" ? std::string(kRussian) : std::string(kEnglish);
 }
 
-std::string Localization::SystemLanguage() {
+std::string Localization::SystemLocale() {
 #if SDL_VERSION_ATLEAST(2, 0, 14)
     if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
         std::string first = locales[0].language ? locales[0].language : "";
         SDL_free(locales);
-        if (!first.empty()) return LanguageOfLocale(first);
+        if (!first.empty()) return first;
     }
 #endif
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
-        if (value && *value) return LanguageOfLocale(value);
+        if (value && *value) return value;
     }
-    return std::string(kEnglish);
+    return {};
+}
+
+std::string Localization::SystemLanguage() {
+    const std::string locale = SystemLocale();
+    return locale.empty() ? std::string(kEnglish) : LanguageOfLocale(locale);
 }
 
 }  // namespace Engine::Sdk

@@ -60,6 +60,9 @@ public:
     // `text` with its placeholders replaced, as `Format` does.
     static std::string FormatText(std::string_view text, const std::vector<std::string>& args);
     static std::string SystemLanguage();
+    // The user's first preferred locale as the system gives it ("ru_RU.UTF-8", "de"); empty when
+    // none is set.
+    static std::string SystemLocale();
     // The table's language for a locale name such as "ru_RU.UTF-8" or "en-GB".
     static std::string LanguageOfLocale(std::string_view locale);
 

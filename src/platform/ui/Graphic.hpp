@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/GameObject.hpp"
@@ -17,25 +19,70 @@ class Resources;
 
 namespace Engine::UI {
 
-// An RGBA picture (8 bits a channel, rows top to bottom), shared by the images that show it.
+struct SpriteBorder {
+    float left = 0, bottom = 0, right = 0, top = 0;
+    bool IsZero() const { return left <= 0 && bottom <= 0 && right <= 0 && top <= 0; }
+};
+
+// A picture shared by the images that show it: either RGBA pixels (8 bits a channel, rows top to
+// bottom) or an SVG document that the interface renderer rasterises at the pixel size it is
+// drawn at, so that it stays sharp at any window size.
 class Sprite {
 public:
     Sprite(int width, int height, std::vector<uint32_t> rgba);  // 0xAARRGGBB pixels
+    ~Sprite();
+    Sprite(const Sprite&) = delete;
+    Sprite& operator=(const Sprite&) = delete;
 
-    // Decodes a PNG/JPEG/... resource with SDL2_image; null (and a warning logged) when missing
-    // or unreadable.
+    // Reads an image resource: ".svg" as a vector picture (librsvg), anything else (PNG, JPEG,
+    // ...) decoded with SDL2_image. Null, with a warning naming the path, when the resource is
+    // missing or cannot be read.
     static std::shared_ptr<Sprite> Load(const Resources& resources, const std::string& path);
+    // A vector picture from SVG text; `name` is used in the warning when the text is not a
+    // readable SVG document (null then).
+    static std::shared_ptr<Sprite> FromSvg(std::string_view svg, const std::string& name);
     // A filled circle (white inside, transparent outside, soft edge): round buttons, dots.
     static std::shared_ptr<Sprite> Circle(int diameter);
 
+    // The picture's own size: the pixels of a raster, the document size of an SVG (in px).
     int Width() const { return width_; }
     int Height() const { return height_; }
-    const std::vector<uint32_t>& Pixels() const { return pixels_; }
+    // A raster's pixels; a vector picture rasterised once at its own size.
+    const std::vector<uint32_t>& Pixels() const;
+
+    bool IsVector() const { return svg_ != nullptr; }
+    // The picture at width x height pixels (0xAARRGGBB, not premultiplied). A vector picture is
+    // rendered into that viewport the way its root's preserveAspectRatio says (stretched with
+    // "none", centred without distortion by default); a raster is scaled to it (nearest pixel).
+    // Empty for a size below 1 x 1.
+    std::vector<uint32_t> Rasterize(int width, int height) const;
+
+    // Nine-slice border in the picture's own units (left, bottom, right, top): the corners keep
+    // their size, the edges stretch along, the centre both ways (ImageType::Sliced). SVG files
+    // give it on their root as data-slice="left bottom right top".
+    SpriteBorder border;
     std::string name;
 
 private:
+    struct SvgDocument;
+    Sprite(std::unique_ptr<SvgDocument> svg, int width, int height);
+
     int width_, height_;
-    std::vector<uint32_t> pixels_;
+    mutable std::vector<uint32_t> pixels_;
+    std::unique_ptr<SvgDocument> svg_;
+};
+
+// Sprites by resource path for a scene's widgets: each path is loaded once and shared, so rows
+// that show the same picture share one texture per size; a missing or broken file is warned
+// about once and stays null. `resources` must outlive the library.
+class SpriteLibrary {
+public:
+    explicit SpriteLibrary(const Resources& resources) : resources_(resources) {}
+    std::shared_ptr<Sprite> Get(const std::string& path);
+
+private:
+    const Resources& resources_;
+    std::map<std::string, std::shared_ptr<Sprite>, std::less<>> sprites_;
 };
 
 // Base of the drawable elements: a colour (with opacity) and whether pointer events hit it.
@@ -54,7 +101,10 @@ public:
     Rect ScreenRect() const;
 };
 
-enum class ImageType { Simple, Filled };
+// Simple: the sprite stretched over the rectangle. Filled: a part of it (FillMethod). Sliced:
+// nine-slice by the sprite's border, corners drawn at border x SliceScale canvas units (shrunk
+// evenly when the rectangle is smaller than two borders).
+enum class ImageType { Simple, Filled, Sliced };
 enum class FillMethod { Horizontal, Vertical, Radial360 };
 // Horizontal: Left, Right; Vertical: Bottom, Top; Radial360: Bottom, Right, Top, Left.
 enum class FillOrigin {
@@ -80,6 +130,7 @@ public:
     FillMethod Method = FillMethod::Horizontal;
     int Origin = 0;  // a FillOrigin value for the method
     bool Clockwise = true;
+    float SliceScale = 1;  // canvas units per sprite unit of a sliced image's border
 
     float GetFillAmount() const override { return fillAmount_; }
     // Kept within [0, 1].
@@ -116,7 +167,7 @@ public:
     int FontSize = 36;  // canvas units
     bool Bold = false;
     TextAnchor Alignment = TextAnchor::MiddleCenter;
-    // A font file; empty: the shipped font, else a system font (see FindFont).
+    // A font file; empty: the shipped font (Lato, assets/fonts), else a system font (see FindFont).
     std::string FontFile;
 
     const std::string& GetText() const { return text; }

@@ -66,27 +66,70 @@ TTF_Font* UIRenderer::Font(const std::string& path, int size) {
     return f;
 }
 
-SDL_Texture* UIRenderer::SpriteTexture(const std::shared_ptr<Sprite>& sprite) {
-    auto& e = sprites_[sprite.get()];
+SDL_Texture* UIRenderer::SpriteTexture(const std::shared_ptr<Sprite>& sprite, int width, int height) {
+    if (!sprite->IsVector()) width = height = 0;
+    SpriteKey key{sprite.get(), width, height};
+    auto found = sprites_.find(key);
+    if (found != sprites_.end() && found->second.texture != nullptr &&
+        found->second.sprite.lock() == sprite) {
+        found->second.seen = true;
+        return found->second.texture;
+    }
+    if (sprite->IsVector()) {
+        // Over the frame's budget another size of the same sprite stands in (scaled).
+        long pixels = static_cast<long>(width) * height;
+        if (rasterisedThisFrame_ > 0 && rasterisedThisFrame_ + pixels > RasterBudgetPixels) {
+            SpriteEntry* best = nullptr;
+            long bestDiff = 0;
+            for (auto it = sprites_.lower_bound({sprite.get(), 0, 0});
+                 it != sprites_.end() && std::get<0>(it->first) == sprite.get(); ++it) {
+                if (it->second.texture == nullptr || it->second.sprite.lock() != sprite) continue;
+                long diff =
+                    std::labs(static_cast<long>(std::get<1>(it->first)) * std::get<2>(it->first) - pixels);
+                if (best == nullptr || diff < bestDiff) best = &it->second, bestDiff = diff;
+            }
+            if (best != nullptr) {
+                best->seen = true;
+                best->lastSeen = frame_;
+                return best->texture;
+            }
+        }
+    }
+    auto& e = sprites_[key];
     e.seen = true;
-    if (e.texture != nullptr && !e.sprite.expired() && e.sprite.lock() == sprite) return e.texture;
+    e.lastSeen = frame_;
     if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
     e.sprite = sprite;
     e.texture = nullptr;
-    if (sprite->Width() <= 0 || sprite->Height() <= 0) return nullptr;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(sprite->Pixels().data()),
-                                                        sprite->Width(), sprite->Height(), 32,
-                                                        sprite->Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+    std::vector<uint32_t> rasterised;
+    const std::vector<uint32_t>* px = &sprite->Pixels();
+    int w = sprite->Width(), h = sprite->Height();
+    if (sprite->IsVector()) {
+        rasterised = sprite->Rasterize(width, height);
+        rasterisedThisFrame_ += static_cast<long>(width) * height;
+        ++rasterisations_;
+        px = &rasterised;
+        w = width, h = height;
+    }
+    if (w <= 0 || h <= 0 || px->size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
+        return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(px->data()), w, h, 32, w * 4,
+                                                        SDL_PIXELFORMAT_ARGB8888);
     if (s == nullptr) return nullptr;
     e.texture = SDL_CreateTextureFromSurface(renderer_, s);
     SDL_FreeSurface(s);
-    if (e.texture != nullptr) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    if (e.texture != nullptr) {
+        SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+    }
     return e.texture;
 }
 
 std::size_t UIRenderer::Render(Context& context, SDL_Renderer* renderer) {
     Own(renderer);
     drawn_ = 0;
+    rasterisedThisFrame_ = 0;
+    ++frame_;
     for (auto& [k, e] : texts_) e.seen = false;
     for (auto& [k, e] : sprites_) e.seen = false;
     std::vector<Canvas*> canvases;
@@ -109,13 +152,30 @@ std::size_t UIRenderer::Render(Context& context, SDL_Renderer* renderer) {
             ++it;
         }
     }
+    long vectorPixels = 0;
     for (auto it = sprites_.begin(); it != sprites_.end();) {
-        if (!it->second.seen || it->second.sprite.expired()) {
+        const bool vector = std::get<1>(it->first) > 0;
+        const bool keep = !it->second.sprite.expired() &&
+                          (it->second.seen ||
+                           (vector && frame_ - it->second.lastSeen <= static_cast<uint64_t>(KeepFrames)));
+        if (!keep) {
             if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
             it = sprites_.erase(it);
         } else {
+            if (vector) vectorPixels += static_cast<long>(std::get<1>(it->first)) * std::get<2>(it->first);
             ++it;
         }
+    }
+    while (vectorPixels > CachePixels) {
+        auto oldest = sprites_.end();
+        for (auto it = sprites_.begin(); it != sprites_.end(); ++it)
+            if (std::get<1>(it->first) > 0 && !it->second.seen &&
+                (oldest == sprites_.end() || it->second.lastSeen < oldest->second.lastSeen))
+                oldest = it;
+        if (oldest == sprites_.end()) break;  // all drawn this frame
+        vectorPixels -= static_cast<long>(std::get<1>(oldest->first)) * std::get<2>(oldest->first);
+        if (oldest->second.texture != nullptr) SDL_DestroyTexture(oldest->second.texture);
+        sprites_.erase(oldest);
     }
     return drawn_;
 }
@@ -177,9 +237,52 @@ void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas
         ++drawn_;
         return;
     }
-    SDL_Texture* texture = image.sprite ? SpriteTexture(image.sprite) : nullptr;
+    SDL_Texture* texture = nullptr;
+    if (image.sprite) {
+        int w = 0, h = 0;
+        if (image.sprite->IsVector()) {
+            // The pixel size the picture covers on screen; a sliced one at screen pixels per unit.
+            Vector2 a = canvas.CanvasToScreen({world.x, world.YMax()}),
+                    b = canvas.CanvasToScreen({world.XMax(), world.y});
+            float sw = std::abs(b.x - a.x), sh = std::abs(b.y - a.y);
+            if (image.Type == ImageType::Sliced && !image.sprite->border.IsZero()) {
+                float k = canvas.ScaleFactor() * std::max(image.SliceScale, 0.0f);
+                sw = static_cast<float>(image.sprite->Width()) * k;
+                sh = static_cast<float>(image.sprite->Height()) * k;
+            }
+            w = std::clamp(static_cast<int>(std::lround(sw)), 1, 8192);
+            h = std::clamp(static_cast<int>(std::lround(sh)), 1, 8192);
+        }
+        texture = SpriteTexture(image.sprite, w, h);
+    }
     auto tris = image.FillTriangles(world);
     if (tris.empty()) return;
+    bool quads = image.Type != ImageType::Filled || image.GetFillAmount() >= 1 ||
+                 image.Method != FillMethod::Radial360;
+    if (texture != nullptr && quads) {
+        // Axis-aligned quads (a, b, c, a, c, d with a the lower left, c the upper right): texture
+        // copies, which every renderer draws fastest (1:1 blits for pictures at their raster size).
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        SDL_SetTextureColorMod(texture, c8.r, c8.g, c8.b);
+        SDL_SetTextureAlphaMod(texture, c8.a);
+        for (std::size_t i = 0; i + 5 < tris.size(); i += 6) {
+            const FillVertex &lo = tris[i], &hi = tris[i + 2];
+            Vector2 a = canvas.CanvasToScreen({lo.position.x, hi.position.y});
+            Vector2 b = canvas.CanvasToScreen({hi.position.x, lo.position.y});
+            SDL_FRect dst{a.x, a.y, b.x - a.x, b.y - a.y};
+            auto px = [](float uv, int size) {
+                return static_cast<int>(std::lround(uv * static_cast<float>(size)));
+            };
+            int sx0 = px(lo.uv.x, tw), sx1 = px(hi.uv.x, tw), sy0 = px(hi.uv.y, th), sy1 = px(lo.uv.y, th);
+            SDL_Rect src{sx0, sy0, std::max(1, sx1 - sx0), std::max(1, sy1 - sy0)};
+            if (dst.w > 0 && dst.h > 0) SDL_RenderCopyF(renderer_, texture, &src, &dst);
+        }
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+        ++drawn_;
+        return;
+    }
     vertices_.clear();
     for (const auto& v : tris) {
         Vector2 s = canvas.CanvasToScreen(v.position);
