@@ -21,6 +21,7 @@
 #include "core/Tools.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/DataFolder.hpp"
+#include "platform/engine/DataFolderLock.hpp"
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/FrameLoop.hpp"
 #include "platform/engine/Log.hpp"
@@ -74,7 +75,11 @@ int ReportAutoplay(const AutoplayOutcome& outcome, const std::string& unfinished
         return 1;
     }
     std::cout << outcome.result.dump() << std::endl;
-    return 0;
+    // A result that could not be saved is lost: no success.
+    if (outcome.result.value("saved", true)) return 0;
+    std::cerr << "glowdash: progress could not be saved: "
+              << Lumenrun::Session::Instance().LastSaveError.value_or("unknown error") << '\n';
+    return 1;
 }
 
 // Draws the current frame offscreen (with OpenGL for `--renderer gl`) and writes it as a PNG;
@@ -111,6 +116,20 @@ int ReportScript(const ScriptRunner& runner, int64_t frames) {
         return 1;
     }
     return 0;
+}
+
+// What writes killed in an earlier run left behind; only this run writes here now (the lock).
+void RemoveLeftoverWrites(const std::filesystem::path& dataFolder) {
+    int removed = 0;
+    for (const std::filesystem::path& folder : {dataFolder, dataFolder / "tracks"}) {
+        try {
+            removed += Engine::FileSystem::RemoveLeftoverTemporaries(folder);
+        } catch (const Engine::FileError& e) {
+            Engine::Log::Warning(std::string("Leftover temporary files not removed: ") + e.what());
+        }
+    }
+    if (removed > 0)
+        Engine::Log::Info("Removed " + std::to_string(removed) + " temporary files of interrupted writes");
 }
 
 // One row per option: the parser and the help text both read this table.
@@ -295,6 +314,19 @@ int Run(const LaunchOptions& options) {
         std::cerr << "glowdash: " << e.what() << '\n';
         return 1;
     }
+    // One game per data folder, for the whole run: a second one would lose the first one's results.
+    std::optional<Engine::DataFolderLock> folderLock;
+    try {
+        folderLock = Engine::DataFolderLock::Acquire(engine.dataFolder);
+    } catch (const Engine::DataFolderBusy& e) {
+        if (options.headless || !Engine::ShowErrorBox(e.what()))
+            std::cerr << "glowdash: " << e.what() << '\n';
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "glowdash: " << e.what() << '\n';
+        return 1;
+    }
+    RemoveLeftoverWrites(engine.dataFolder);
     if (options.frameMs)
         engine.fixedFrameSeconds = *options.frameMs / 1000.0;
     else if (options.headless)

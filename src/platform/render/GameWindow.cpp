@@ -272,6 +272,10 @@ void GameWindow::AfterFrame() {
         SDL_RenderPresent(renderer_);
 }
 
+bool ShowErrorBox(const std::string& message) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Glow Dash", message.c_str(), nullptr) == 0;
+}
+
 void ShutdownPlatform() {
     SDL_Quit();
 }

@@ -93,6 +93,9 @@ private:
     std::filesystem::path shotPath_;
 };
 
+// Shows a modal error box with `message` (title "Glow Dash"); false when no display can show one.
+bool ShowErrorBox(const std::string& message);
+
 // Shuts the media layer down (its drivers, its D-Bus connection). Call once, last, after every
 // window, renderer, audio device and context is gone.
 void ShutdownPlatform();

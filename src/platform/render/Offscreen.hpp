@@ -36,8 +36,8 @@ private:
     SDL_Renderer* renderer_ = nullptr;
 };
 
-// Writes a surface as PNG (written to a temporary file next to `path`, then renamed); on failure
-// throws std::runtime_error with SDL's message.
+// Writes a surface as PNG with FileSystem::WriteAtomic (so never over a device, FIFO or folder);
+// on failure throws std::runtime_error with the reason.
 void SavePng(SDL_Surface* surface, const std::filesystem::path& path);
 // Reads back what `renderer` has drawn (`width` x `height`) and writes it as PNG.
 void SaveRendererPng(SDL_Renderer* renderer, int width, int height, const std::filesystem::path& path);
