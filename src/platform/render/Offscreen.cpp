@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/engine/Context.hpp"
-#include "platform/engine/Log.hpp"
 #include "platform/engine/FileSystem.hpp"
+#include "platform/engine/Log.hpp"
 #include "platform/render/FrameRenderer.hpp"
 #include "platform/render/GlOffscreen.hpp"
 
