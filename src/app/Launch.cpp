@@ -24,6 +24,7 @@
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/FrameLoop.hpp"
 #include "platform/engine/Log.hpp"
+#include "platform/engine/Resources.hpp"
 #include "platform/render/GameWindow.hpp"
 #include "platform/render/Offscreen.hpp"
 #include "platform/sdk/LocalSdks.hpp"
@@ -186,6 +187,8 @@ const std::vector<OptionRow>& OptionTable() {
              if (v.empty()) throw std::invalid_argument("--script needs a file");
              o.script = v;
          }},
+        {"--version", nullptr, "print the version and exit",
+         [](LaunchOptions& o, const std::string&, const std::string&) { o.version = true; }},
         {"--help", nullptr, "print this help and exit (also -h)",
          [](LaunchOptions& o, const std::string&, const std::string&) { o.help = true; }},
     };
@@ -200,6 +203,10 @@ const OptionRow* FindOption(const std::string& flag) {
 }
 
 }  // namespace
+
+std::string Version() {
+    return "glowdash " GLOWDASH_VERSION "\n";
+}
 
 std::string Help() {
     std::string text =
@@ -223,7 +230,7 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
         if (row->value != nullptr && i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
         row->apply(o, a, row->value != nullptr ? args[++i] : std::string());
     }
-    if (o.help) return o;
+    if (o.help || o.version) return o;
     if ((o.loops || ((o.autoplay || o.accuracy || o.skill) && !o.script)) && !o.song)
         throw std::invalid_argument(
             "--autoplay, --accuracy, --skill and --loops need --song (--autoplay: or --script)");
@@ -246,6 +253,7 @@ int Run(const LaunchOptions& options) {
     } platformShutdown;
     Engine::ContextOptions engine;
     try {
+        engine.assetsRoot = Engine::Resources::RequireDefaultRoot();
         engine.dataFolder = Engine::ResolveDataFolder(options.dataDir);
     } catch (const std::exception& e) {
         std::cerr << "glowdash: " << e.what() << '\n';

@@ -2,7 +2,8 @@
 //
 //   glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N]
 //            [--screenshot FILE] [--no-ads] [--dev] [--scene NAME] [--script FILE]
-//            [--song ID [--autoplay] [--accuracy P | --skill novice|casual|expert] [--loops N]] [--help]
+//            [--song ID [--autoplay] [--accuracy P | --skill novice|casual|expert] [--loops N]] [--version]
+//            [--help]
 //
 // The game starts in the start scene, which starts the outside services' local stand-ins (made
 // after the context, destroyed before it; analytics in "analytics.jsonl" of the data folder) and
@@ -36,7 +37,10 @@
 //   (with a window: the bot plays in it, with sound, and the game exits with the result at the
 //   end of the run); `--loops N` sets the extra passes of the level (default 0 with autoplay,
 //   else endless). A song that cannot be played prints the error and exits 1.
-// - `--help` (or `-h`) prints `Help()`, one line per option, and exits 0.
+// - `--help` (or `-h`) prints `Help()`, one line per option, and exits 0; `--version` prints
+//   `Version()` ("glowdash X.Y.Z") and exits 0.
+// - The game's data is Engine::Resources::RequireDefaultRoot(): when it is missing, the run prints
+//   "glowdash: game data not found in ...; set GLOWDASH_ASSETS_DIR" and exits 1.
 // Bad arguments print one line on stderr and exit 2.
 #pragma once
 
@@ -57,6 +61,7 @@ namespace Glowdash::App {
 struct LaunchOptions {
     bool headless = false;
     bool help = false;
+    bool version = false;
     std::optional<int64_t> frames;
     std::optional<double> frameMs;
     std::optional<std::string> dataDir;
@@ -79,6 +84,7 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args);
 
 // The options, one line each, from the same table the parser reads.
 std::string Help();
+std::string Version();
 
 // Runs the game; returns the process exit code.
 int Run(const LaunchOptions& options);
