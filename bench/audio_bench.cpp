@@ -1,14 +1,19 @@
 // Audio benchmarks: decoding a 4-minute mp3 (against ffmpeg and mpg123 on the same file when they
 // are installed), the cost of the mixing callback, and how far the game clock strays from the
-// heard position over a 3-minute song on a jittery callback device.
+// heard position over a 3-minute song on a jittery callback device; the decode's peak memory.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <numbers>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "../tests/platform/audio/SimulatedCallbackDevice.hpp"
 #include "platform/audio/AudioMixer.hpp"
@@ -62,6 +67,57 @@ void BM_DecodeMp3FourMinutes(benchmark::State& state) {
     state.counters["seconds_of_audio"] = static_cast<double>(frames) / kRate;
 }
 BENCHMARK(BM_DecodeMp3FourMinutes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// Resident memory of this process in KiB ("VmRSS", or the peak "VmHWM"), from /proc.
+long ProcStatusKiB(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+    return -1;
+}
+
+// Peak memory of decoding the whole 4-minute mp3 (from the file, and from bytes in memory as a
+// finished download is) against the decoded size: the process's resident peak is reset before
+// each decode (/proc/self/clear_refs), so the counter peak_over_decoded is what the decode added at
+// its peak, input bytes and decoder state included, divided by the decoded floats' size.
+void BM_DecodeMp3PeakMemory(benchmark::State& state) {
+    const bool fromMemory = state.range(0) == 1;
+    const auto& path = SongMp3();
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    double worst = 0, decodedMiB = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const long before = ProcStatusKiB("VmRSS");
+        if (!(std::ofstream("/proc/self/clear_refs") << "5")) {
+            state.SkipWithError("cannot reset the peak (/proc/self/clear_refs)");
+            return;
+        }
+        state.ResumeTiming();
+        Engine::SharedBytes bytes =
+            fromMemory ? std::make_shared<const std::vector<uint8_t>>(file) : Engine::SharedBytes{};
+        Engine::AudioDecoder decoder(fromMemory ? Engine::AudioInput::Memory(bytes)
+                                                : Engine::AudioInput::File(path));
+        bytes.reset();  // the decoder holds the bytes, as for a download
+        auto data = decoder.DecodeAll();
+        benchmark::DoNotOptimize(data.data());
+        const long peak = ProcStatusKiB("VmHWM");
+        const double decoded = static_cast<double>(data.size() * sizeof(float)) / 1024.0;
+        worst = std::max(worst, static_cast<double>(peak - before) / decoded);
+        decodedMiB = decoded / 1024.0;
+    }
+    state.counters["decoded_MiB"] = decodedMiB;
+    state.counters["peak_over_decoded"] = worst;
+    state.SetLabel(fromMemory ? "memory" : "file");
+}
+BENCHMARK(BM_DecodeMp3PeakMemory)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 void BM_FfmpegDecodeToNull(benchmark::State& state) {
     if (!BenchSupport::HasCommand("ffmpeg")) {

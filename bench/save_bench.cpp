@@ -1,8 +1,11 @@
 // Save file and catalogue speed: a save of 500 catalogue records and 50 own tracks, loaded and
 // saved through DataSaver (file included; the save is flushed to disk) and encoded/decoded in
-// memory; a 1,000-row catalogue parsed.
+// memory; a 1,000-row catalogue parsed. Scaling: decoding saves of 500 to 50,000 records (the
+// counter s_per_record should stay flat), and `glowdash-tool save dump|write` on 50,000 records
+// as whole process runs. The end of a run: what `SaveInBackground` costs the main thread.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,18 +14,20 @@
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 #include "save/DataSaveFormat.hpp"
+#include "save/DataSaveJson.hpp"
 #include "save/DataSaver.hpp"
+#include "support/BenchAudio.hpp"
 
 namespace {
 
 using namespace Lumenrun;
 
-std::shared_ptr<DataSave> BigSave() {
+std::shared_ptr<DataSave> BigSave(int records = 500) {
     auto save = std::make_shared<DataSave>();
     save->LastPlayedSongId = "song_250";
     save->Orbs = 123456;
     save->PurchasedSkins = {0, 1, 2, 3, 4, 5, 6};
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < records; ++i) {
         auto& t = save->GetContentTrackSave("song_" + std::to_string(i));
         t.Score = int64_t{1000} * i;
         t.StarsCount = i % 4;
@@ -91,5 +96,77 @@ void BM_CatalogueParse1000(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ContentPack::LoadFromCSV(csv));
 }
 BENCHMARK(BM_CatalogueParse1000)->Unit(benchmark::kMicrosecond);
+
+// Decoding per record, 500 to 50,000 catalogue records (plus the 50 own tracks).
+void BM_SaveDecodeRecords(benchmark::State& state) {
+    const auto records = static_cast<int>(state.range(0));
+    const auto bytes = DataSaveFormat::Encode(*BigSave(records));
+    for (auto _ : state) benchmark::DoNotOptimize(DataSaveFormat::Decode(bytes));
+    state.counters["s_per_record"] =
+        benchmark::Counter(static_cast<double>(records + 50),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SaveDecodeRecords)->Arg(500)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveEncodeRecords(benchmark::State& state) {
+    const auto records = static_cast<int>(state.range(0));
+    const auto save = BigSave(records);
+    for (auto _ : state) benchmark::DoNotOptimize(DataSaveFormat::Encode(*save));
+    state.counters["s_per_record"] =
+        benchmark::Counter(static_cast<double>(records + 50),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SaveEncodeRecords)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// `glowdash-tool save dump FILE` and `save write IN OUT` on 50,000 records, each a whole process
+// run (start-up, reading, converting, writing; output to a file).
+void BM_ToolSave50000(benchmark::State& state) {
+    const bool dump = state.range(0) == 0;
+    Folder folder;
+    const std::string save = (folder.path / "save").string();
+    const std::string json = (folder.path / "save.json").string();
+    Engine::FileSystem::WriteAtomic(save, DataSaveFormat::Encode(*BigSave(50000)));
+    const std::string tool = std::string("'") + GLOWDASH_TOOL_PATH + "'";
+    if (BenchSupport::SecondsOf(tool + " save dump '" + save + "' > '" + json + "'") < 0) {
+        state.SkipWithError("glowdash-tool save dump failed");
+        return;
+    }
+    const std::string command =
+        dump ? tool + " save dump '" + save + "' > /dev/null"
+             : tool + " save write '" + json + "' '" + (folder.path / "out").string() + "' > /dev/null";
+    double total = 0;
+    for (auto _ : state) {
+        const double seconds = BenchSupport::SecondsOf(command);
+        if (seconds < 0) {
+            state.SkipWithError("glowdash-tool failed");
+            return;
+        }
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["ms"] = total / static_cast<double>(state.iterations()) * 1000.0;
+    state.SetLabel(dump ? "dump" : "write");
+}
+BENCHMARK(BM_ToolSave50000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The end of a run: the main thread encodes the save and hands the bytes to the writer thread.
+// Between iterations the writer finishes (not timed); its disk time is the counter writer_ms.
+void BM_SaveInBackgroundMainThread(benchmark::State& state) {
+    Engine::Log::SetConsoleEnabled(false);
+    Folder folder;
+    DataSaver saver(folder.path);
+    auto save = BigSave();
+    double writer = 0;
+    for (auto _ : state) {
+        saver.SaveInBackground("/game_data_v3", save);
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        saver.Flush();
+        writer += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
+    }
+    state.counters["writer_ms"] = writer / static_cast<double>(state.iterations()) * 1000.0;
+}
+BENCHMARK(BM_SaveInBackgroundMainThread)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,6 +12,7 @@ PACKAGES=(
   librsvg2-dev  # SVG sprites (icons, covers) rasterised at the drawn size
   xvfb xauth xdotool
   libglib2.0-dev  # GDBus: desktop notifications over the session bus
+  dbus-daemon  # a private session bus for the desktop notifier test
   desktop-file-utils appstream  # checks of the installed desktop entry and metadata
 )
 

@@ -1,5 +1,9 @@
 #include "app/AutoplayBot.hpp"
 
+#include "app/AdOverlayView.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/RectTransform.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -33,6 +37,17 @@ constexpr float kMissMargin = 0.4f;
 constexpr float kEdgeMargin = 16.0f;
 // Screen rows tried for a touch, as fractions of the height from the top.
 constexpr std::array<float, 5> kTouchRows{0.6f, 0.5f, 0.7f, 0.4f, 0.8f};
+// A person takes a moment to read the offer before answering (real seconds).
+constexpr double kAnswerDelaySeconds = 0.8;
+// A press on continue that found no video is made again after this long (real seconds).
+constexpr double kRetrySeconds = 2.0;
+
+Engine::GameObject* Child(Engine::GameObject* parent, const char* name) {
+    if (parent == nullptr) return nullptr;
+    for (Engine::Transform* child : parent->transform().Children())
+        if (child->gameObject().Name() == name) return &child->gameObject();
+    return nullptr;
+}
 
 }  // namespace
 
@@ -111,7 +126,7 @@ void AutoplayBot::Update() {
     if (!events) events = std::make_unique<Engine::EventSystem>(GetContext());
     if (RunOver()) {
         if (down) Lift();
-    } else if (controller->IsReady() && input->IsLoaded()) {
+    } else if (!AnswerSecondChance() && controller->IsReady() && input->IsLoaded()) {
         Engine::Transform* hero = controller->HeroTransform();
         if (!input->IsFirstTap()) {
             // The first touch of an attempt: the start, or the resume after a second chance.
@@ -125,6 +140,49 @@ void AutoplayBot::Update() {
         }
     }
     events->Dispatch();
+}
+
+bool AutoplayBot::Click(Engine::GameObject* button) {
+    if (button == nullptr || !button->ActiveInHierarchy()) return false;
+    const auto* rect = button->GetComponent<Engine::UI::RectTransform>();
+    if (rect == nullptr) return false;
+    const Engine::Vector2 at = rect->ScreenRect().Center();
+    events->Inject(Engine::InputEvent::Down(at));
+    events->Inject(Engine::InputEvent::Up(at));
+    return true;
+}
+
+bool AutoplayBot::AnswerSecondChance() {
+    if (!controller->IsSecondChanceOpen() || options.secondChance == SecondChanceAnswer::LEAVE ||
+        secondChanceScreen == nullptr || !secondChanceScreen->ActiveInHierarchy()) {
+        offerSeconds = -1.0;
+        return false;
+    }
+    if (down) Lift();
+    const double dt = GetContext().GetTime().UnscaledDeltaTime();
+    if (offerSeconds < 0) {
+        offerSeconds = 0;
+        sinceContinue = kRetrySeconds;
+    } else {
+        offerSeconds += dt;
+        sinceContinue += dt;
+    }
+    // The stand-in video covers everything: watch it to its end, then close it.
+    if (Engine::GameObject* overlay = GetContext().Find("AdOverlay")) {
+        if (auto* ad = overlay->GetComponent<AdOverlayView>(); ad != nullptr && ad->Shown()) {
+            if (ad->SecondsLeft() <= 0 && ad->CanClose() && ad->ButtonClose != nullptr)
+                Click(&ad->ButtonClose->gameObject());
+            return true;
+        }
+    }
+    if (offerSeconds < kAnswerDelaySeconds) return true;
+    if (options.secondChance == SecondChanceAnswer::CANCEL) {
+        Click(Child(secondChanceScreen, "ButtonCancel"));
+    } else if (sinceContinue >= kRetrySeconds) {
+        sinceContinue = 0;
+        Click(Child(secondChanceScreen, "ButtonContinue"));
+    }
+    return true;
 }
 
 void AutoplayBot::Steer() {

@@ -17,7 +17,8 @@
 //   distance and the tile's width, towards the tile's x plus its aim error. It lands where the
 //   finger is at the landing: too late a move or too large an error falls. Its draws come from
 //   its own generator seeded with `seed`, so the level is the same with and without a skill.
-// - After a fall the finger lifts; after a second chance (the controller waiting for a new first
+// - After a fall the finger lifts; a second-chance offer is answered through the screen's buttons
+//   (see SecondChanceAnswer); after a second chance (the controller waiting for a new first
 //   touch) it touches again; at game over it lifts and the result is written to the outcome.
 // Events are dispatched at once, in the bot's Update, which runs before the controller's.
 #pragma once
@@ -36,7 +37,8 @@
 
 namespace Engine {
 class EventSystem;
-}
+class GameObject;
+}  // namespace Engine
 
 namespace Lumenrun {
 class GameController;
@@ -80,6 +82,12 @@ StrokePlan PlanStroke(const SkillFigures& figures, Engine::Random& random);
 // Seconds a player of given figures takes to move `distance` onto a tile `width` wide.
 float MovementSeconds(const SkillFigures& figures, float distance, float width);
 
+// What the bot answers a second-chance offer with, pressing the screen's buttons: cancel (once the
+// button shows, at half the countdown), continue (watching the stand-in video to its end and
+// closing it; a press that finds no video is made again every `RetrySeconds`), or nothing (a
+// script answers).
+enum class SecondChanceAnswer { CANCEL, CONTINUE, LEAVE };
+
 struct AutoplayOptions {
     float accuracy = 1.0f;
     // Test hook: the bot misses the first tile at or after this fraction of the level.
@@ -87,6 +95,7 @@ struct AutoplayOptions {
     // Play like a person of this skill instead (accuracy and missAtProgress are not used then).
     std::optional<Skill> skill;
     uint64_t seed = 0;
+    SecondChanceAnswer secondChance = SecondChanceAnswer::CANCEL;
 };
 
 // What an autoplay run ended with: the result, or the error that stopped the song.
@@ -104,6 +113,8 @@ public:
     Lumenrun::InputController* input = nullptr;
     AutoplayOptions options;
     AutoplayOutcome* outcome = nullptr;
+    // The second-chance screen, with its "ButtonContinue" and "ButtonCancel".
+    Engine::GameObject* secondChanceScreen = nullptr;
 
     // What the bot's finger did, for checks.
     struct Touches {
@@ -135,6 +146,10 @@ private:
     void Press(float pointerX, float heroX);
     void DragTo(float pointerX);
     void Lift();
+    // Presses the centre of a button's rectangle; false when it is not shown.
+    bool Click(Engine::GameObject* button);
+    // Answers an open second-chance offer; true while one is open (the bot then does nothing else).
+    bool AnswerSecondChance();
     // A row of the screen where a touch lands on the input surface; none when it is covered.
     std::optional<float> TouchRow(float x);
 
@@ -155,6 +170,9 @@ private:
     float sinceTarget = 0.0f;  // seconds since the tile became the next one
     bool moving = false;
     float strokeSpeed = 0.0f;  // lane units per second
+    // Real seconds since the open offer appeared, and since the last press on continue.
+    double offerSeconds = -1.0;
+    double sinceContinue = 0.0;
 };
 
 }  // namespace Glowdash::App

@@ -167,6 +167,13 @@ const std::vector<OptionRow>& OptionTable() {
              if (!o.skill)
                  throw std::invalid_argument("--skill needs novice, casual or expert, got '" + v + "'");
          }},
+        {"--autoplay-continue", nullptr,
+         "the bot takes every second chance, watching the stand-in video (default: it cancels)",
+         [](LaunchOptions& o, const std::string&, const std::string&) { o.autoplayContinue = true; }},
+        {"--miss-at", "F", "the bot misses the first tile past fraction F of the level (0..1; for tests)",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) {
+             o.missAt = ParseFraction(flag, v);
+         }},
         {"--loops", "N", "extra passes of the level (-1: endless; default 0 with --autoplay, else -1)",
          [](LaunchOptions& o, const std::string& flag, const std::string& v) {
              const auto n = ParseInteger<int32_t>(flag, v);
@@ -175,6 +182,9 @@ const std::vector<OptionRow>& OptionTable() {
          }},
         {"--no-ads", nullptr, "make ads unavailable (for development)",
          [](LaunchOptions& o, const std::string&, const std::string&) { o.noAds = true; }},
+        {"--content-tool", nullptr,
+         "a content-tool run: list the content server's songs and play them (GLOWDASH_CONTENT_TOOL_*)",
+         [](LaunchOptions& o, const std::string&, const std::string&) { o.contentTool = true; }},
         {"--dev", nullptr, "developer tools: F1 or ` opens the console, F3 shows the frame rate",
          [](LaunchOptions& o, const std::string&, const std::string&) { o.dev = true; }},
         {"--scene", "NAME", "start in the named scene (e.g. DemoLane) instead of the start scene",
@@ -186,6 +196,17 @@ const std::vector<OptionRow>& OptionTable() {
          [](LaunchOptions& o, const std::string&, const std::string& v) {
              if (v.empty()) throw std::invalid_argument("--script needs a file");
              o.script = v;
+         }},
+        {"--size", "WxH", "window (or headless screen) size in pixels, e.g. 800x600 (default 1280x720)",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) {
+             const std::size_t x = v.find('x');
+             if (x == std::string::npos)
+                 throw std::invalid_argument("--size needs WIDTHxHEIGHT, got '" + v + "'");
+             const auto w = ParseInteger<int32_t>(flag, v.substr(0, x));
+             const auto h = ParseInteger<int32_t>(flag, v.substr(x + 1));
+             if (w < 320 || h < 240 || w > 7680 || h > 4320)
+                 throw std::invalid_argument("--size needs 320x240 to 7680x4320, got '" + v + "'");
+             o.size = std::pair{w, h};
          }},
         {"--version", nullptr, "print the version and exit",
          [](LaunchOptions& o, const std::string&, const std::string&) { o.version = true; }},
@@ -236,6 +257,10 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
             "--autoplay, --accuracy, --skill and --loops need --song (--autoplay: or --script)");
     if (o.accuracy && !o.autoplay) throw std::invalid_argument("--accuracy needs --autoplay");
     if (o.skill && !o.autoplay) throw std::invalid_argument("--skill needs --autoplay");
+    if (o.autoplayContinue && !o.autoplay)
+        throw std::invalid_argument("--autoplay-continue needs --autoplay");
+    if (o.missAt && !o.autoplay) throw std::invalid_argument("--miss-at needs --autoplay");
+    if (o.missAt && o.skill) throw std::invalid_argument("--miss-at and --skill exclude each other");
     if (o.skill && o.accuracy) throw std::invalid_argument("--skill and --accuracy exclude each other");
     if (o.screenshot && !o.frames) throw std::invalid_argument("--screenshot needs --frames N");
     if (o.scene && o.song) throw std::invalid_argument("--scene and --song exclude each other");
@@ -269,6 +294,8 @@ int Run(const LaunchOptions& options) {
     try {
         // Every random draw of the game comes from the context's generator, seeded by --seed.
         Engine::Context context(engine);
+        if (options.size && options.headless)
+            context.GetScreen().SetSize(options.size->first, options.size->second);
         // The save store of this run, over the context's data folder.
         Lumenrun::DataSaver::Install(context.DataFolder());
         // The outside services' stand-ins: after the context, destroyed before it.
@@ -280,10 +307,15 @@ int Run(const LaunchOptions& options) {
         SceneSetup setup{sdks.get(), !options.noAds, std::nullopt,
                          options.autoplay && !options.script ? &outcome : nullptr, console.Console};
         if (options.autoplay) {
-            setup.autoplay = AutoplayOptions{options.accuracy.value_or(1.0f), std::nullopt};
+            setup.autoplay = AutoplayOptions{options.accuracy.value_or(1.0f), options.missAt};
+            // In a scripted run the script answers the second chance.
+            setup.autoplay->secondChance = options.script             ? SecondChanceAnswer::LEAVE
+                                           : options.autoplayContinue ? SecondChanceAnswer::CONTINUE
+                                                                      : SecondChanceAnswer::CANCEL;
             setup.autoplay->skill = options.skill;
             setup.autoplay->seed = options.seed.value_or(0);
         }
+        if (options.contentTool) context.Services().GetOrCreate<GameSettingsOverrides>().IsContentTool = true;
         RegisterScenes(context, setup);
         std::string first = options.scene.value_or(StartSceneName);
         if (options.song) {
@@ -334,7 +366,12 @@ int Run(const LaunchOptions& options) {
 
         if (!options.headless) {
             try {
-                window = std::make_unique<Engine::GameWindow>(context);
+                Engine::WindowOptions windowOptions;
+                if (options.size) {
+                    windowOptions.width = options.size->first;
+                    windowOptions.height = options.size->second;
+                }
+                window = std::make_unique<Engine::GameWindow>(context, windowOptions);
             } catch (const std::exception& e) {
                 std::cerr << "glowdash: " << e.what() << " (--headless runs without a display)\n";
                 return 1;

@@ -1,9 +1,9 @@
 // Start-up of the game executable: the command line, the engine's context and the first scene.
 //
 //   glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N]
-//            [--screenshot FILE] [--no-ads] [--dev] [--scene NAME] [--script FILE]
-//            [--song ID [--autoplay] [--accuracy P | --skill novice|casual|expert] [--loops N]] [--version]
-//            [--help]
+//            [--screenshot FILE] [--size WxH] [--no-ads] [--dev] [--scene NAME] [--script FILE]
+//            [--song ID [--autoplay] [--accuracy P | --skill novice|casual|expert] [--loops N]]
+//            [--version] [--help]
 //
 // The game starts in the start scene, which starts the outside services' local stand-ins (made
 // after the context, destroyed before it; analytics in "analytics.jsonl" of the data folder) and
@@ -24,6 +24,7 @@
 //   with the software renderer in headless runs, read from the window otherwise. With
 //   `--autoplay` it is frame N of the bot's run (the result line is printed when the run ended by
 //   then; a run still going is no failure).
+// - `--size WxH` opens the window at that size (headless: draws the screen at that size).
 // - `--frames N` runs N frames and exits 0; without it the game runs until interrupted
 //   (SIGINT/SIGTERM) or until the game quits.
 // - `--frame-ms F` fixes every frame's duration to F milliseconds (default for headless runs:
@@ -36,7 +37,10 @@
 //   gives the same level and the same person), and prints the run's result as one JSON line
 //   (with a window: the bot plays in it, with sound, and the game exits with the result at the
 //   end of the run); `--loops N` sets the extra passes of the level (default 0 with autoplay,
-//   else endless). A song that cannot be played prints the error and exits 1.
+//   else endless). A song that cannot be played prints the error and exits 1. The bot answers a
+//   second chance through its screen: it cancels, or with `--autoplay-continue` watches the
+//   stand-in video and continues; with `--script` it leaves the answer to the script.
+//   `--miss-at F` makes it miss the first tile past fraction F of the level (tests).
 // - `--help` (or `-h`) prints `Help()`, one line per option, and exits 0; `--version` prints
 //   `Version()` ("glowdash X.Y.Z") and exits 0.
 // - The game's data is Engine::Resources::RequireDefaultRoot(): when it is missing, the run prints
@@ -47,6 +51,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AutoplayBot.hpp"
@@ -72,11 +77,16 @@ struct LaunchOptions {
     bool autoplay = false;
     std::optional<float> accuracy;
     std::optional<Skill> skill;
+    bool autoplayContinue = false;
+    std::optional<float> missAt;
     std::optional<int32_t> loops;
     bool noAds = false;
     bool dev = false;
     std::optional<std::string> scene;
     std::optional<std::string> script;
+    std::optional<std::pair<int32_t, int32_t>> size;
+    // A content-tool run (GameSettings.IsContentTool).
+    bool contentTool = false;
 };
 
 // Throws std::invalid_argument with a one-line message.

@@ -8,10 +8,11 @@
 #include <utility>
 
 #include "app/AutoplayBot.hpp"
+#include "app/CoverAssets.hpp"
 #include "app/HeroSkins.hpp"
 #include "app/LaneLook.hpp"
 #include "app/PlayEffects.hpp"
-#include "app/PlayOverlay.hpp"
+#include "app/PlayHud.hpp"
 #include "app/SceneFlow.hpp"
 #include "app/TrackViews.hpp"
 #include "core/CatalogueLoading.hpp"
@@ -28,18 +29,19 @@
 #include "gameplay/Pool.hpp"
 #include "gameplay/SoundEngine.hpp"
 #include "gameplay/SoundEnginePort.hpp"
+#include "menus/TrackOfferRows.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/RectTransform.hpp"
+#include "presentation/UISecondChance.hpp"
 #include "services/StarterScene.hpp"
 
 namespace Glowdash::App {
 
 using Lumenrun::GameController;
 using Lumenrun::KelSpawner;
-using Lumenrun::SignalSecondChance;
 
 namespace {
 
@@ -50,18 +52,6 @@ constexpr float kCameraBehind = 9.0f;
 class PlayPorts : public Engine::Component {
 public:
     std::unique_ptr<Lumenrun::SoundEnginePort> sound;
-};
-
-// Until the second-chance screen exists, every second chance offered is declined (on the next
-// frame, as the screen's button would).
-class SecondChanceStandIn : public Lumenrun::ReceiverComponentOf<SignalSecondChance> {
-public:
-    void HandleSignal(const SignalSecondChance& signal) override {
-        if (signal.Code != SignalSecondChance::CODE_ASK) return;
-        Engine::Context& context = GetContext();
-        context.MainThread().QueueOnMainThread(
-            [&context] { context.Signals().Send(SignalSecondChance(SignalSecondChance::CODE_CANCEL)); });
-    }
 };
 
 class CameraFollow : public Engine::Component {
@@ -130,8 +120,12 @@ void AuthorSoundEngine(Engine::Context& context, Lumenrun::SoundEngine& sound) {
 void EnsurePlayServices(Engine::Context& context) {
     if (!Common::InstanceBox::Get<Lumenrun::GameSettings>()) {
         Engine::Resources& assets = context.Assets();
-        Common::InstanceBox::Add(Lumenrun::SettingsAssets::LoadGameSettings(
-            [&assets](const std::string& path) { return assets.LoadText(path); }));
+        auto settings = Lumenrun::SettingsAssets::LoadGameSettings(
+            [&assets](const std::string& path) { return assets.LoadText(path); });
+        if (const auto* overrides = context.Services().Find<GameSettingsOverrides>();
+            overrides != nullptr && overrides->IsContentTool)
+            settings->IsContentTool = true;
+        Common::InstanceBox::Add(settings);
     }
     if (!Common::InstanceBox::Get<Lumenrun::Pool>())
         Common::InstanceBox::Add(std::make_shared<Lumenrun::Pool>());
@@ -161,8 +155,12 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
     EnsurePlayServices(context);
     context.Scenes().Register(PlaySceneName(), [autoplay, outcome](Engine::Context& ctx) {
         ctx.CreateGameObject("StarterScene")
-            .AddComponent<Lumenrun::StarterScene>(
-                ctx, std::vector<std::function<void()>>{[&ctx] { EnsurePlayServices(ctx); }});
+            .AddComponent<Lumenrun::StarterScene>(ctx, std::vector<std::function<void()>>{[&ctx] {
+                                                      EnsurePlayServices(ctx);
+                                                      // The finish screen's song rows show covers (interface
+                                                      // 2).
+                                                      EnsureContentCavers(ctx);
+                                                  }});
         Engine::GameObject& cameraObject = ctx.CreateGameObject("Main Camera");
         auto& camera = cameraObject.AddComponent<Engine::Camera>();
         cameraObject.transform().SetPosition({0, kCameraHeight, -kCameraBehind});
@@ -198,19 +196,22 @@ void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> 
         controller.mainCamera = &cameraObject.transform();
         controller.GetFieldOfView = [&camera] { return camera.GetFieldOfView(); };
         controller.SetFieldOfView = [&camera](float fov) { camera.SetFieldOfView(fov); };
-        play.AddComponent<SecondChanceStandIn>();
         Lumenrun::InputController& input = CreateInputSurface(ctx);
+        // The finish screen offers songs in the menu's rows.
+        if (ctx.Services().Find<Lumenrun::ITrackOfferRows>() == nullptr)
+            ctx.Services().Add<Lumenrun::ITrackOfferRows>(
+                std::make_shared<Lumenrun::MenuTrackOfferRows>(ctx));
+        // The bot's runs show the HUD too: a headless screenshot shows what the window would.
+        const PlayHud hud = CreatePlayHud(ctx, controller);
         if (bot != nullptr) {
             bot->controller = &controller;
             bot->spawner = &spawner;
             bot->input = &input;
             bot->options = *autoplay;
             bot->outcome = outcome;
+            bot->secondChanceScreen = &hud.secondChance->gameObject();
             controller.OnRejected = [bot](const std::string& error) { bot->Reject(error); };
-            // Someone watching the bot sees the score, in the window as in a headless screenshot.
-            CreatePlayOverlay(ctx, controller);
         } else {
-            CreatePlayOverlay(ctx, controller);
             // Back to the menu, saying why.
             controller.OnRejected = [&ctx](const std::string& error) {
                 BackToMenu(ctx, "This song cannot be played: " + error);

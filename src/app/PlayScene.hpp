@@ -1,6 +1,6 @@
 // The play scene: the hero (tagged "Hero") with the equipped skin, the camera following it, the
-// block track, the sound engine and the game controller on one object, and the second-chance
-// stand-in (a second chance offered is declined until the second-chance screen exists).
+// block track, the sound engine and the game controller on one object, and the HUD with the
+// second-chance, finish and pause screens (PlayHud).
 //
 // The input surface (InputController) takes the pointer in every run; with autoplay, the bot
 // (AutoplayBot) plays through it and records the result when the game is over.
@@ -23,7 +23,13 @@ namespace Glowdash::App {
 void RegisterPlayScene(Engine::Context& context, std::optional<AutoplayOptions> autoplay = std::nullopt,
                        AutoplayOutcome* outcome = nullptr);
 
-// The GameSettings and Pool the play scene uses, registered from the built-in assets when missing.
+// Launch choices that change the settings assets of every scene (`glowdash --content-tool`).
+struct GameSettingsOverrides {
+    bool IsContentTool = false;
+};
+
+// The GameSettings and Pool the play scene uses, registered from the built-in assets when missing;
+// the context's GameSettingsOverrides, when it has them, apply to the loaded settings.
 void EnsurePlayServices(Engine::Context& context);
 
 // The first song of the catalogue (the tutorial), or none (logged) when the catalogue does not load

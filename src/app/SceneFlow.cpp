@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/ArtSheet.hpp"
+#include "app/ContentToolScene.hpp"
 #include "app/DemoLane.hpp"
+#include "app/MenuScenes.hpp"
 #include "app/PlayScene.hpp"
 #include "app/Widgets.hpp"
 #include "core/CatalogueLoading.hpp"
@@ -50,9 +52,15 @@ std::vector<std::function<void()>> SceneAssets(Engine::Context& ctx) {
     return {[&ctx] { EnsurePlayServices(ctx); }};
 }
 
-void AddStarterScene(Engine::Context& ctx) {
-    ctx.CreateGameObject("StarterScene").AddComponent<Lumenrun::StarterScene>(ctx, SceneAssets(ctx));
-}
+// Esc quits the game.
+class QuitOnEscape : public Lumenrun::ReceiverComponentOf<Engine::KeyPressedSignal> {
+public:
+    void HandleSignal(const Engine::KeyPressedSignal& signal) override {
+        if (signal.key != Engine::Key::Escape) return;
+        Engine::Log::Info("Quit by the player");
+        GetContext().Quit();
+    }
+};
 
 Engine::Transform& AddCanvas(Engine::Context& ctx, const char* name) {
     auto& object = ctx.CreateGameObject(name);
@@ -106,82 +114,9 @@ void BuildStartScene(Engine::Context& ctx, const SceneSetup& setup) {
     if (setup.sdks != nullptr)
         object.AddComponent<Lumenrun::NotificationController>(setup.sdks->Notifications());
     BuildSplash(ctx, controller);
-}
-
-// The menu until the real menus exist: the catalogue's songs as buttons, the last toast.
-class PlaceholderMenu
-    : public Lumenrun::ReceiverComponentOf<Lumenrun::SignalShowToast, Engine::KeyPressedSignal> {
-public:
-    Engine::UI::Text* TextToast = nullptr;
-
-    void HandleSignal(const Lumenrun::SignalShowToast& signal) override {
-        if (TextToast != nullptr) TextToast->SetText(signal.Message);
-    }
-    void HandleSignal(const Engine::KeyPressedSignal& signal) override {
-        if (signal.key != Engine::Key::Escape) return;
-        Engine::Log::Info("Quit by the player");
-        GetContext().Quit();
-    }
-
-protected:
-    // The menu reads the save when it opens; a save that could not be read was set aside, and the
-    // player hears of it once.
-    void Start() override {
-        try {
-            const auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
-            Lumenrun::DataSaver& saver = Lumenrun::DataSaver::Instance();
-            saver.Load<Lumenrun::DataSave>(settings ? settings->PathSaves
-                                                    : Lumenrun::GameSettings{}.PathSaves);
-            if (auto notice = saver.TakeNotice())
-                GetContext().Signals().Send(Lumenrun::SignalShowToast(*notice));
-        } catch (const std::exception& e) {
-            Engine::Log::Warning(std::string("the menu could not read the save: ") + e.what());
-        }
-    }
-};
-
-void BuildPlaceholderMenu(Engine::Context& ctx) {
-    AddStarterScene(ctx);
-    Engine::Transform& canvas = AddCanvas(ctx, PlaceholderMenuObject);
-    auto& menu = canvas.gameObject().AddComponent<PlaceholderMenu>();
-    Label(ctx, "Title", canvas, {0.5f, 1}, {0, -70}, {900, 90}, "GLOW DASH", 64, true).color = kCyan;
-    Label(ctx, "Note", canvas, {0.5f, 1}, {0, -125}, {900, 30}, "placeholder menu: pick a song, Esc quits",
-          22)
-        .color = {1, 1, 1, 0.5f};
-    menu.TextToast = &Label(ctx, "Toast", canvas, {0.5f, 0}, {0, 50}, {1200, 40}, "", 26);
-    menu.TextToast->color = {1.0f, 0.82f, 0.3f, 1.0f};
-
-    std::vector<Lumenrun::TrackData> songs;
-    try {
-        auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
-        if (settings) songs = settings->GetContent(false, Lumenrun::CatalogueSource::For(ctx)).TrackPack;
-    } catch (const std::exception& e) {
-        Engine::Log::Warning(std::string("the catalogue does not load: ") + e.what());
-    }
-    auto& list = Widget(ctx, "Songs", canvas, {0.5f, 0.5f}, {0, -20}, {1200, 460});
-    constexpr int kColumns = 3, kRows = 8;
-    const int shown = std::min<int>(static_cast<int>(songs.size()), kColumns * kRows);
-    for (int i = 0; i < shown; ++i) {
-        const Lumenrun::TrackData& song = songs[static_cast<std::size_t>(i)];
-        const std::string name = "Song_" + song.SongId;
-        const float x = (static_cast<float>(i % kColumns) - 1) * 400;
-        const int row = i / kColumns;
-        const float y = 200 - static_cast<float>(row) * 56;
-        auto& rect = Widget(ctx, name.c_str(), list.transform(), {0.5f, 0.5f}, {x, y}, {380, 48});
-        auto& image = rect.gameObject().AddComponent<Engine::UI::Image>();
-        image.color = {0.12f, 0.1f, 0.25f, 1.0f};
-        auto& button = rect.gameObject().AddComponent<Engine::UI::Button>();
-        button.TargetGraphic = &image;
-        std::string title = Common::Tools::GetSongAuthorString(song.Name);
-        if (const auto lineBreak = title.find('\n'); lineBreak != std::string::npos)
-            title.replace(lineBreak, 1, " - ");
-        Label(ctx, "Label", rect.transform(), {0.5f, 0.5f}, {0, 0}, {370, 48}, title, 22);
-        button.onClick.AddListener([&ctx, id = song.SongId] {
-            Lumenrun::Session::Instance().SelectedSongId = id;
-            ctx.LoadScene(PlaySceneName());
-        });
-    }
-    if (songs.empty()) menu.TextToast->SetText("the catalogue has no songs");
+    const auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
+    if (settings && settings->IsContentTool && controller.SplashScreen != nullptr)
+        AddContentToolStartUp(ctx, controller, controller.SplashScreen->transform());
 }
 
 // A scene that does not exist yet: its name, and Esc back to the menu.
@@ -203,6 +138,14 @@ void BuildPlaceholderScene(Engine::Context& ctx, const std::string& name) {
 }
 
 }  // namespace
+
+void AddStarterScene(Engine::Context& ctx) {
+    ctx.CreateGameObject("StarterScene").AddComponent<Lumenrun::StarterScene>(ctx, SceneAssets(ctx));
+}
+
+void AddQuitOnEscape(Engine::Context& ctx) {
+    ctx.CreateGameObject("QuitOnEscape").AddComponent<QuitOnEscape>();
+}
 
 std::string RemoteConfigSource(const std::filesystem::path& dataFolder, const std::string& builtIn) {
     if (const char* url = std::getenv("GLOWDASH_REMOTE_CONFIG_URL"); url != nullptr && *url != '\0') {
@@ -235,6 +178,10 @@ std::unique_ptr<Engine::Sdk::LocalSdks> CreateLocalSdks(Engine::Context& context
 
 std::string MenuSceneName() {
     auto scenes = Lumenrun::Session::Instance().ScenesMap();
+    // A content-tool build's menu is the content tool's list.
+    const auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
+    if (settings && settings->IsContentTool && scenes && !scenes->ContentToolScene.empty())
+        return scenes->ContentToolScene;
     return scenes && !scenes->MenuScene.empty() ? scenes->MenuScene : "MenuScene";
 }
 
@@ -295,14 +242,18 @@ void RegisterScenes(Engine::Context& context, const SceneSetup& setup) {
         if (!name.empty() && !scenes.IsRegistered(name)) scenes.Register(name, std::move(build));
     };
     registerOnce(StartSceneName, [setup](Engine::Context& ctx) { BuildStartScene(ctx, setup); });
-    registerOnce("MenuScene", BuildPlaceholderMenu);
+    auto menuFor = [setup](const std::string& name) -> std::function<void(Engine::Context&)> {
+        if (name == "MenuSceneUI3") return [setup](Engine::Context& ctx) { BuildMenuSceneUI3(ctx, setup); };
+        return [setup](Engine::Context& ctx) { BuildMenuScene(ctx, setup); };
+    };
+    registerOnce("MenuScene", menuFor("MenuScene"));
     for (const auto& map : maps) {
         if (!map) continue;
         registerOnce(map->StartScene, [setup](Engine::Context& ctx) { BuildStartScene(ctx, setup); });
-        registerOnce(map->MenuScene, BuildPlaceholderMenu);
+        registerOnce(map->MenuScene, menuFor(map->MenuScene));
         const std::string shop = map->SkinSkopScene, tool = map->ContentToolScene;
         registerOnce(shop, [shop](Engine::Context& ctx) { BuildPlaceholderScene(ctx, shop); });
-        registerOnce(tool, [tool](Engine::Context& ctx) { BuildPlaceholderScene(ctx, tool); });
+        registerOnce(tool, BuildContentToolScene);
     }
     RegisterPlayScene(context, setup.autoplay, setup.outcome);
     registerOnce(DemoLaneSceneName, [](Engine::Context& ctx) {

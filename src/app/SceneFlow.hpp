@@ -7,9 +7,8 @@
 // - The services object (FirebaseManager, AnalyticService, AdHelper, AppsFlyerService,
 //   GameInitialManager over the LocalSdks) is kept across scenes; `CreateServices` makes it once,
 //   from the start scene or from the host when it starts in another scene.
-// - Until the real menus exist, every menu scene is the placeholder menu: one button per catalogue
-//   song (named "Song_" + its SongId) that plays it, the last toast, Esc quits. The skin-shop and
-//   content-tool scenes are placeholders saying so, Esc back to the menu.
+// - The menu scenes (MenuScenes.hpp): "MenuScene" for interface versions 1 and 2, "MenuSceneUI3".
+//   The skin-shop and content-tool scenes are placeholders saying so, Esc back to the menu.
 // - "DemoLane": the demo lane, a sample scene for `--scene`.
 #pragma once
 
@@ -32,7 +31,6 @@ namespace Glowdash::App {
 
 inline constexpr const char* StartSceneName = "StartScene";
 inline constexpr const char* DemoLaneSceneName = "DemoLane";
-inline constexpr const char* PlaceholderMenuObject = "PlaceholderMenu";
 
 struct SceneSetup {
     // Null: no outside services (the start scene then moves on at its first frame).
@@ -58,6 +56,11 @@ void RegisterScenes(Engine::Context& context, const SceneSetup& setup = {});
 
 // The kept services object over `setup.sdks`, made on first call; none without sdks.
 void CreateServices(Engine::Context& context, const SceneSetup& setup);
+
+// The first object of every scene: the StarterScene with the scene's settings.
+void AddStarterScene(Engine::Context& ctx);
+// An object whose Esc quits the game.
+void AddQuitOnEscape(Engine::Context& ctx);
 
 // The menu scene of the interface version ("MenuScene" without registered settings).
 std::string MenuSceneName();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
 #include "platform/engine/Context.hpp"
+#include "platform/engine/FileDroppedSignal.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/input/EventSystem.hpp"
 #include "platform/input/Keys.hpp"
@@ -32,9 +34,10 @@ struct Arity {
 
 const std::map<std::string, Arity, std::less<>>& Commands() {
     static const std::map<std::string, Arity, std::less<>> commands = {
-        {"click", {1, 1}},      {"tap", {2, 2}},   {"drag", {4, 5}},         {"wait", {1, 1}},
-        {"frames", {1, 1}},     {"until", {1, 2}}, {"expect", {2, 2, true}}, {"scene", {1, 1}},
-        {"screenshot", {1, 1}}, {"state", {0, 0}}, {"key", {1, 1}},          {"type", {1, 1, true}},
+        {"click", {1, 1}},      {"tap", {2, 2}},        {"drag", {4, 5}},  {"wait", {1, 1}},
+        {"frames", {1, 1}},     {"until", {1, 2}},      {"gone", {1, 2}},  {"expect", {2, 2, true}},
+        {"scene", {1, 1}},      {"screenshot", {1, 1}}, {"state", {0, 0}}, {"key", {1, 1}},
+        {"type", {1, 1, true}}, {"drop", {1, 1, true}},
     };
     return commands;
 }
@@ -115,7 +118,7 @@ std::vector<ScriptCommand> ParseScript(const std::string& text) {
         // Numbers are checked now, so a typo fails before the run starts.
         if (c.name == "tap" || c.name == "drag" || c.name == "wait" || c.name == "frames")
             for (std::size_t i = 0; i < c.args.size(); ++i) Number(c, i);
-        if (c.name == "until" && c.args.size() == 2) Number(c, 1);
+        if ((c.name == "until" || c.name == "gone") && c.args.size() == 2) Number(c, 1);
         if (c.name == "key" && Engine::KeyFromName(c.args[0]) == Engine::Key::Unknown)
             throw ScriptError(LineError(number, "no key named '" + c.args[0] + "'"));
         if ((c.name == "wait" || c.name == "frames") && Number(c, 0) < 0)
@@ -207,6 +210,11 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
         events_->Dispatch();
         return true;
     }
+    if (name == "drop") {
+        // As the window reports a drop: one full path.
+        GetContext().Signals().Send(Engine::FileDroppedSignal{std::filesystem::absolute(c.args[0]).string()});
+        return true;
+    }
     if (name == "tap") {
         const Engine::Vector2 at = ToWindow(c.args[0], c.args[1]);
         events_->Inject(Engine::InputEvent::Down(at));
@@ -242,8 +250,8 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
     }
     if (name == "wait") return elapsed_ >= Number(c, 0) - 1e-9;
     if (name == "frames") return frameCount_ >= static_cast<int64_t>(Number(c, 0));
-    if (name == "until") {
-        if (FindActive(c.args[0]) != nullptr) return true;
+    if (name == "until" || name == "gone") {
+        if ((FindActive(c.args[0]) != nullptr) == (name == "until")) return true;
         const double limit = c.args.size() > 1 ? Number(c, 1) : DefaultUntilSeconds;
         // Game time, but never less than that on the wall clock: headless frames run ahead of
         // worker threads (loading, outside services) that the awaited object may depend on.
@@ -252,7 +260,8 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
         if (std::min(elapsed_, wall) >= limit - 1e-9) {
             std::ostringstream seconds;
             seconds << limit;
-            Fail(c, c.args[0] + " did not become active within " + seconds.str() + " s");
+            Fail(c, c.args[0] + (name == "until" ? " did not become active" : " stayed active") + " within " +
+                        seconds.str() + " s");
         }
         return false;
     }

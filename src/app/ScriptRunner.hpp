@@ -11,10 +11,13 @@
 //   drag X1 Y1 X2 Y2 [S]  press, move over S seconds of game time (default 0.3), release
 //   key NAME              press and release a key (Engine key names: "Escape", "Space", "A", ...)
 //   type TEXT             type the rest of the line as text input (what an open console reads)
+//   drop PATH             drop the file at PATH (the rest of the line) onto the window: sends
+//                         `Engine::FileDroppedSignal` with its absolute path, as the window does
 //   wait S                wait S seconds of game time
 //   frames N              wait N frames
 //   until PATH [S]        wait until that object is active (fails after S seconds, default 10, of
 //                         game time and at least as long on the wall clock)
+//   gone PATH [S]         wait until no object at that path is active (the same limit)
 //   expect PATH TEXT      the text widget at PATH (or its first text child) contains TEXT
 //   scene NAME            the active scene is NAME
 //   screenshot FILE       write the current frame as a PNG (through the host's screenshot call)

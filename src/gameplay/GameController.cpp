@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "content/ContentToolSession.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/Session.hpp"
 #include "core/Tools.hpp"
@@ -126,7 +127,13 @@ void GameController::Awake() {
         ButtonGodModeVisible = true;
         ButtonTextGodMode = "GM\nON";
         LifeCount = 0;
-        loader.LoadContentTrack([this](const std::string& error) { Reject(error); });
+        Log::Info("Current content-tool song: " +
+                  std::to_string(ContentToolSession::Instance().SelectedTrackIndex));
+        loader.LoadContentTrack(
+            [this](const LoadedTrack& loaded) {
+                Adopt(loaded, [this](const TrackData&) { PrepareTrack([this] { InitPosition(); }); });
+            },
+            [this](const std::string& error) { Reject(error); });
         return;
     }
     ButtonGodModeVisible = false;
@@ -173,7 +180,9 @@ void GameController::Reject(const std::string& error) {
     }
     auto scenes = Session::Instance().ScenesMap();
     Engine::SceneManager& manager = GetContext().Scenes();
-    if (scenes && !scenes->MenuScene.empty() && manager.IsRegistered(scenes->MenuScene))
+    if (settings && settings->IsContentTool && scenes && manager.IsRegistered(scenes->ContentToolScene))
+        manager.LoadScene(scenes->ContentToolScene);
+    else if (scenes && !scenes->MenuScene.empty() && manager.IsRegistered(scenes->MenuScene))
         manager.LoadScene(scenes->MenuScene);
     else if (scenes && !scenes->StartScene.empty() && manager.IsRegistered(scenes->StartScene))
         manager.LoadScene(scenes->StartScene);
@@ -199,6 +208,7 @@ void GameController::Adopt(const LoadedTrack& loaded, const std::function<void(c
     trackIndex = loaded.TrackIndex;
     unlockReason = loaded.UnlockReason;
     trackClip = loaded.Clip;
+    playTrackClip = loaded.PlayClip;
     TextTrackTitle = Tools::GetSongAuthorString(trackData.Name);
     finished(trackData);
 }
@@ -208,7 +218,7 @@ void GameController::PrepareTrack(const std::function<void()>& done) {
         Reject("song " + SongId + " has no tempo");
         return;
     }
-    soundEngine->Load(SongId, trackData.BPM, [this, done] {
+    auto loaded = [this, done] {
         if (!soundEngine->HasClip() || !(soundEngine->GetAudioLength() > 0.0f)) {
             Reject("audio of song " + SongId + " did not load");
             return;
@@ -227,7 +237,11 @@ void GameController::PrepareTrack(const std::function<void()>& done) {
         if (colorController != nullptr) colorController->SetIsPerfect(true);
         isReady = true;
         done();
-    });
+    };
+    if (playTrackClip && trackClip)
+        soundEngine->LoadClip(trackClip, trackData.BPM, std::move(loaded));
+    else
+        soundEngine->Load(SongId, trackData.BPM, std::move(loaded));
 }
 
 void GameController::InitPosition() {
@@ -490,6 +504,31 @@ void GameController::SendEndLevelAnalytics() {
     ender.SendEndLevelAnalytics(Facts(), *session);
 }
 
+bool GameController::CanPause() const {
+    return isReady && isWasPlaying && !isDeath && !isDying && !secondChanceOpen && !paused &&
+           soundEngine != nullptr && soundEngine->IsPlaying();
+}
+
+bool GameController::Pause() {
+    if (paused) return true;
+    if (!CanPause()) return false;
+    paused = true;
+    Engine::Time& time = GetContext().GetTime();
+    timeScaleBeforePause = time.TimeScale();
+    time.SetTimeScale(0.0);
+    soundEngine->Pause();
+    Log::Info("Pause at " + std::to_string(soundEngine->GetAudioPosition()));
+    return true;
+}
+
+void GameController::Resume() {
+    if (!paused) return;
+    paused = false;
+    soundEngine->Resume();
+    GetContext().GetTime().SetTimeScale(timeScaleBeforePause);
+    Log::Info("Resume at " + std::to_string(soundEngine->GetAudioPosition()));
+}
+
 void GameController::OnClickGodMode() {
     const bool wasOn = IsGodMode;
     IsGodMode = !IsGodMode;
@@ -502,6 +541,10 @@ void GameController::SaveToDisk() {
 
 void GameController::OnDisable() {
     ReceiverComponentOf::OnDisable();
+    if (paused) {
+        paused = false;
+        GetContext().GetTime().SetTimeScale(timeScaleBeforePause);
+    }
     GetContext().Tweens().KillTarget(&gameObject());
     SaveToDisk();
 }

@@ -119,6 +119,15 @@ public:
     void SendEndLevelAnalytics();
     void OnClickGodMode();
 
+    // Pause: the music and the game time stop (time scale 0) while the run is in play (music
+    // playing, no fall, finish or second chance under way); `Resume` goes on from where the music
+    // was heard. `Pause` answers whether the run is paused now. A paused controller that is
+    // disabled (the scene left) gives the time scale back.
+    bool CanPause() const;
+    bool Pause();
+    void Resume();
+    bool IsPaused() const { return paused; }
+
     void HandleSignal(const SignalStartGame& signal) override;
     void HandleSignal(const SignalSecondChance& signal) override;
 
@@ -148,6 +157,8 @@ private:
     std::shared_ptr<DataSave> dataSave;
     TrackData trackData;
     Engine::AudioClipPtr trackClip;
+    // trackClip is the audio to play (a content-tool song).
+    bool playTrackClip = false;
     KelSpawner* spawner = nullptr;
     Engine::Transform* heroTransform = nullptr;
     Engine::Transform* heroJumpObject = nullptr;
@@ -157,6 +168,8 @@ private:
     bool isReady = false;
     // A second chance has been offered and not yet answered.
     bool secondChanceOpen = false;
+    bool paused = false;
+    double timeScaleBeforePause = 1.0;
     int32_t multiplierScoreCounter = 0;
     Engine::Vector3 heroStartPosition;
     Engine::TweenHandle deathTween;

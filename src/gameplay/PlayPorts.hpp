@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gameplay/FXSceneState.hpp"
+#include "platform/audio/AudioClip.hpp"
 
 namespace Lumenrun {
 
@@ -16,6 +17,8 @@ public:
     virtual ~IPlaySound() = default;
     // Loads the song's audio; `endLoading` runs once loading ended, with or without a clip.
     virtual void Load(const std::string& songId, int32_t bpm, std::function<void()> endLoading) = 0;
+    // Plays a clip the caller loaded (a content-tool song's download); `endLoading` as for Load.
+    virtual void LoadClip(Engine::AudioClipPtr clip, int32_t bpm, std::function<void()> endLoading) = 0;
     // A clip was loaded by the last Load.
     virtual bool HasClip() const = 0;
     virtual void Play() = 0;
@@ -30,6 +33,10 @@ public:
     virtual void SetIsPerfectLine(bool perfect) = 0;
     virtual int32_t LoopCounter() const = 0;
     virtual float Pitch() const = 0;
+    // Holds the music where the listener is (a paused run) and goes on from there; the position
+    // read after Resume continues from the one read before Pause.
+    virtual void Pause() = 0;
+    virtual void Resume() = 0;
 };
 
 class IPlayColors {

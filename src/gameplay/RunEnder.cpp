@@ -122,7 +122,7 @@ void RunEnder::SendEndLevelAnalytics(const RunFacts& run, const DataGameSession&
 void RunEnder::SaveToDisk(const GameSettings& settings, const std::shared_ptr<DataSave>& save) {
     if (!save) return;
     try {
-        DataSaver::Instance().Save(settings.PathSaves, save);
+        DataSaver::Instance().SaveInBackground(settings.PathSaves, save);
     } catch (const std::exception& e) {
         Log::Error(std::string("save data not written: ") + e.what());
     }

@@ -66,7 +66,8 @@ public:
     // Stars for the fraction of the level done.
     static int32_t StarsFor(float progress01);
     static GameTools::AnalyticsData BuildAnalytics(const RunFacts& run, const DataGameSession& session);
-    // Writes the save data to `PathSaves`; a failure is logged.
+    // Hands the save data to the store for `PathSaves`: encoded here, written on the store's writer
+    // thread (`DataSaver::SaveInBackground`); a failure is logged.
     static void SaveToDisk(const GameSettings& settings, const std::shared_ptr<DataSave>& save);
 
 private:

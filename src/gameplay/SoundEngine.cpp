@@ -63,7 +63,7 @@ const GameSettings& SoundEngine::Settings() const {
     return *settings;
 }
 
-void SoundEngine::Load(const std::string& songId, float bpm, std::function<void()> endLoading) {
+void SoundEngine::PrepareLoad(float bpm) {
     if (auto registered = Common::InstanceBox::Get<GameSettings>()) settings = std::move(registered);
 
     auto& bell = circlesOneShoot->Player();
@@ -74,7 +74,26 @@ void SoundEngine::Load(const std::string& songId, float bpm, std::function<void(
     absoluteSPB = bpm > 0 ? 1.0f / bpm * 60.0f : 0.0f;
     if (mixer) mixer->SetFloat(kLowpassFreq, Settings().PerfectLowpassMax);
     SetPitch(Pitch);
+}
 
+void SoundEngine::UseClip(const Engine::AudioClipPtr& clip) {
+    mainThemeAS->Player().SetClip(clip);
+    trackLength = clip ? clip->length() : 0.0f;
+    GetContext().Signals().Send(SignalTrackLoaded{});
+}
+
+void SoundEngine::LoadClip(Engine::AudioClipPtr clip, float bpm, std::function<void()> endLoading) {
+    PrepareLoad(bpm);
+    StartRoutine(
+        [](SoundEngine* self, Engine::AudioClipPtr loaded, std::function<void()> done) -> Engine::Routine {
+            co_await Engine::NextFrame();
+            self->UseClip(loaded);
+            if (done) done();
+        }(this, std::move(clip), std::move(endLoading)));
+}
+
+void SoundEngine::Load(const std::string& songId, float bpm, std::function<void()> endLoading) {
+    PrepareLoad(bpm);
     auto done = std::make_shared<std::function<void()>>(std::move(endLoading));
     AudioResourcesManager::Instance().GetAudioClip(
         *this, songId,
@@ -82,9 +101,7 @@ void SoundEngine::Load(const std::string& songId, float bpm, std::function<void(
             if (*done) (*done)();
         },
         [this, done](const Engine::AudioClipPtr& clip) {
-            mainThemeAS->Player().SetClip(clip);
-            trackLength = clip ? clip->length() : 0.0f;
-            GetContext().Signals().Send(SignalTrackLoaded{});
+            UseClip(clip);
             if (*done) (*done)();
         });
 }
@@ -118,6 +135,14 @@ void SoundEngine::Stop(float /*duration*/) {
     StopRoutine(startTimer);
     startTimer = {};
     FadeVolume(0.0f, kFadeSeconds).OnComplete([this] { mainThemeAS->Player().Pause(); });
+}
+
+void SoundEngine::PausePlayback() {
+    if (mainThemeAS != nullptr) mainThemeAS->Player().Pause();
+}
+
+void SoundEngine::ResumePlayback() {
+    if (mainThemeAS != nullptr) mainThemeAS->Player().UnPause();
 }
 
 void SoundEngine::SetTime(float trackTime) {

@@ -50,11 +50,17 @@ public:
     // Prepares the bell and the mixer and fetches the song's clip; `endLoading` is called when the
     // fetch ends, with or without a clip.
     void Load(const std::string& songId, float bpm, std::function<void()> endLoading);
+    // The same with a clip the caller loaded; `endLoading` is called on the next frame.
+    void LoadClip(Engine::AudioClipPtr clip, float bpm, std::function<void()> endLoading);
     // Volume 0, then, 0.0001 s later, playback from the current time with a 1 s fade-in (also
     // while a Stop's fade-out is still under way: the song goes on, it does not restart).
     void Play();
     // A 1 s fade-out, then pause; the argument is not used.
     void Stop(float duration);
+    // Pauses the song where the listener is and resumes it from there (the player's clock starts
+    // again at that position, so the game's clock stays with what is heard).
+    void PausePlayback();
+    void ResumePlayback();
     void SetTime(float trackTime);
     // Places the song at `time` seconds of song time across loops: the playback time becomes `time`
     // modulo the clip's length and `LoopCounter` the number of whole passes in it, with the pitch
@@ -82,6 +88,9 @@ protected:
     void Update() override;
 
 private:
+    // Bell, mixer and pitch for a new song.
+    void PrepareLoad(float bpm);
+    void UseClip(const Engine::AudioClipPtr& clip);
     void CheckEndTrack();
     void PerfectLineByLowpass();
     Engine::TweenHandle FadeVolume(float volume, double seconds);

@@ -13,6 +13,9 @@ public:
     void Load(const std::string& songId, int32_t bpm, std::function<void()> endLoading) override {
         engine_.Load(songId, static_cast<float>(bpm), std::move(endLoading));
     }
+    void LoadClip(Engine::AudioClipPtr clip, int32_t bpm, std::function<void()> endLoading) override {
+        engine_.LoadClip(std::move(clip), static_cast<float>(bpm), std::move(endLoading));
+    }
     bool HasClip() const override { return engine_.GetAudioLength() > 0.0f; }
     void Play() override { engine_.Play(); }
     void Stop(float duration) override { engine_.Stop(duration); }
@@ -24,6 +27,8 @@ public:
     void SetIsPerfectLine(bool perfect) override { engine_.IsPerfectLine = perfect; }
     int32_t LoopCounter() const override { return engine_.LoopCounter(); }
     float Pitch() const override { return engine_.Pitch; }
+    void Pause() override { engine_.PausePlayback(); }
+    void Resume() override { engine_.ResumePlayback(); }
 
 private:
     SoundEngine& engine_;

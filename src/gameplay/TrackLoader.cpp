@@ -6,10 +6,15 @@
 #include <utility>
 
 #include "content/AudioResourcesManager.hpp"
+#include "content/ContentToolSession.hpp"
+#include "content/KelContentTool.hpp"
+#include "content/KelContentToolUtils.hpp"
+#include "content/NoteGeneration.hpp"
 #include "core/CatalogueLoading.hpp"
 #include "core/GameSettings.hpp"
 #include "gameplay/LevelGenerator.hpp"
 #include "gameplay/MapReader.hpp"
+#include "platform/audio/AudioDecoder.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Log.hpp"
@@ -141,8 +146,98 @@ Engine::Routine TrackLoader::LoadUserTrackClip(std::string url, std::string audi
     finished(loaded);
 }
 
-void TrackLoader::LoadContentTrack(const Rejected& rejected) {
-    rejected("content-tool songs cannot be played in this build");
+namespace {
+
+// One retrying download's answer, filled by its callback.
+struct Fetched {
+    bool done = false;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    std::string error;
+};
+
+std::shared_ptr<Fetched> Fetch(const std::string& url) {
+    using Kelmora::ContentTool::KelContentTool;
+    auto fetched = std::make_shared<Fetched>();
+    Kelmora::ContentTool::KelContentToolUtils::Instance().OnDownloadFile(
+        url,
+        [fetched](Engine::WebRequest* request, const std::string& error) {
+            fetched->done = true;
+            if (request != nullptr)
+                fetched->bytes = std::make_shared<const std::vector<uint8_t>>(request->data());
+            else
+                fetched->error = error;
+        },
+        {}, KelContentTool::kListingTimeout, KelContentTool::kListingRetries, 0);
+    return fetched;
+}
+
+}  // namespace
+
+void TrackLoader::LoadContentTrack(Finished finished, const Rejected& rejected) {
+    const Kelmora::ContentTool::KelInfoWithContent* entry = ContentToolSession::Instance().SelectedTrack();
+    if (entry == nullptr) {
+        rejected("no content-tool song is selected");
+        return;
+    }
+    if (!host.StartRoutine(LoadContentTrackFiles(entry->songName, entry->urlSong, entry->urlContent,
+                                                 std::move(finished), rejected)))
+        rejected("content-tool song not loaded: the play object is not active");
+}
+
+Engine::Routine TrackLoader::LoadContentTrackFiles(std::string name, std::string urlSong,
+                                                   std::string urlContent, Finished finished,
+                                                   Rejected rejected) {
+    LoadedTrack loaded;
+    loaded.Track.Name = name;
+    loaded.UnlockReason = "Default";
+    loaded.PlayClip = true;
+
+    Log::Info("load track " + urlSong);
+    const auto audio = Fetch(urlSong);
+    co_await Engine::WaitUntil([fetched = audio.get()] { return fetched->done; });
+    if (!audio->bytes) {
+        Log::Error("load track " + audio->error);
+        rejected("load track " + audio->error);
+        co_return;
+    }
+    try {
+        loaded.Clip = Engine::AudioClip::Open(name, Engine::AudioInput::Memory(audio->bytes, urlSong),
+                                              Engine::AudioClipLoadType::Streaming);
+        if (!loaded.Clip->LoadAudioData()) throw Engine::AudioError(loaded.Clip->loadError());
+    } catch (const Engine::AudioError& e) {
+        Log::Error(std::string("load track ") + e.what());
+        rejected(std::string("load track ") + e.what());
+        co_return;
+    }
+
+    Log::Info("load content " + urlContent);
+    const auto content = Fetch(urlContent);
+    co_await Engine::WaitUntil([fetched = content.get()] { return fetched->done; });
+    if (!content->bytes) {
+        Log::Error("load map " + content->error);
+        rejected("load map " + content->error);
+        co_return;
+    }
+    Log::Info("map len: " + std::to_string(content->bytes->size()));
+    std::string error;
+    try {
+        Kelmora::Data::NoteGeneration::LoadFileContent(
+            *content->bytes, Kelmora::Data::Difficulty::Easy,
+            [&loaded](const Kelmora::Data::NoteList& notes) { loaded.Track.NotesData = notes; },
+            [&error](const std::string& message) { error = message; });
+        if (error.empty() && loaded.Track.NotesData.empty()) error = "the note file has no notes at Easy";
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!error.empty()) {
+        Log::Error("read notes error: " + error);
+        rejected("read notes error: " + error);
+        co_return;
+    }
+    loaded.Track.BPM = kContentTrackBpm;
+    AnalyticsHelper::EventSongStart(loaded.Track.Name, loaded.Track.SongId, loaded.TrackIndex,
+                                    loaded.UnlockReason);
+    finished(loaded);
 }
 
 }  // namespace Lumenrun

@@ -13,7 +13,13 @@
 //   over the clip's length: on the file's stored beat grid (UserTrackBeats) when it has one, else
 //   from time 0 at the record's tempo. Rejected: no save record, no audio file name, no tempo, an audio file
 //   that does not load, a clip too short for a note.
-// - A content-tool song: this build has no content-tool loader; the load is rejected.
+// - A content-tool song (ContentToolSession's selected entry), on a later frame: its audio
+//   ("load track " + address) and then its note file ("load content " + address) through
+//   KelContentToolUtils' retrying download; the note file decrypted with the deployment's content
+//   key and its notes generated at `Easy`; the record named by the entry, tempo 130, catalogue
+//   index -1, and the downloaded clip is the one to play. Rejected: no selected entry, audio that
+//   does not download or decode ("load track " + error), a note file that does not download
+//   ("load map " + error), or notes that do not read or are none ("read notes error: " + why).
 #pragma once
 
 #include <cstdint>
@@ -42,6 +48,8 @@ struct LoadedTrack {
     std::string UnlockReason;
     // An own track's clip (catalogue songs are fetched by the sound engine).
     Engine::AudioClipPtr Clip;
+    // `Clip` is also the audio to play (a content-tool song, which has no other source).
+    bool PlayClip = false;
 };
 
 class TrackLoader {
@@ -62,7 +70,10 @@ public:
     void LoadUserTrack(const std::string& songId, DataSave& save, Finished finished,
                        const Rejected& rejected);
     // The content tool's selected song.
-    void LoadContentTrack(const Rejected& rejected);
+    void LoadContentTrack(Finished finished, const Rejected& rejected);
+
+    // A content-tool song's tempo.
+    static constexpr int32_t kContentTrackBpm = 130;
 
     // The unlock reason reported to analytics for a price.
     static std::string UnlockReasonFor(const std::optional<Price>& price);
@@ -72,6 +83,8 @@ public:
 private:
     Engine::Routine LoadUserTrackClip(std::string url, std::string audioFile, LoadedTrack loaded,
                                       Finished finished, Rejected rejected);
+    Engine::Routine LoadContentTrackFiles(std::string name, std::string urlSong, std::string urlContent,
+                                          Finished finished, Rejected rejected);
 
     Engine::Component& host;
 };

@@ -365,23 +365,30 @@ private:
         const Value* hashSize = dictionary.Member("HashSize");
         if (!hashSize) Fail("a track map has no HashSize");
         OrderedMap<Track> map;
-        std::unordered_set<std::string> keys;
         // The platform's dictionary drops its pairs when it has no buckets.
         if (Int32(hashSize, 0) == 0) return map;
         const Value* pairsValue = dictionary.Member("KeyValuePairs");
         if (!pairsValue || pairsValue->IsNull()) return map;
         const ArrayObject* pairs = graph_.ArrayAt(*pairsValue);
         if (!pairs) Fail("a track map's pairs are not an array");
+        // A key may come without a record (nothing is kept for it) but still only once: the map
+        // itself finds repeated keys of records, this set those without.
+        std::unordered_set<std::string> keysWithoutRecord;
+        map.Reserve(pairs->elements.size());
         for (const Value& element : pairs->elements) {
             const ClassObject& pair = ClassOf(element, "a track map's pair");
             auto key = OptionalString(pair.Member("key"));
             if (!key) Fail("a track map has a null key");
-            if (!keys.insert(*key).second) Fail("a track map has a duplicate key");
             const Value* trackValue = pair.Member("value");
-            if (!trackValue || trackValue->IsNull()) continue;  // a key without a record: nothing to keep
+            if (!trackValue || trackValue->IsNull()) {
+                if (map.Contains(*key) || !keysWithoutRecord.insert(*key).second)
+                    Fail("a track map has a duplicate key");
+                continue;  // a key without a record: nothing to keep
+            }
             const ClassObject& record = ClassOf(*trackValue, "a track record");
             if (!IsGameClass(record, valueClass)) Fail(std::string("a track record is not a ") + valueClass);
-            map.Add(*key, ReadTrack<Track>(record));
+            if (keysWithoutRecord.contains(*key) || !map.Add(*key, ReadTrack<Track>(record)))
+                Fail("a track map has a duplicate key");
         }
         return map;
     }

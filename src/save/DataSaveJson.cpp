@@ -1,8 +1,13 @@
 #include "save/DataSaveJson.hpp"
 
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace Lumenrun::DataSaveJson {
 namespace {
@@ -11,6 +16,12 @@ using Json = nlohmann::ordered_json;
 
 Json OptionalText(const std::optional<std::string>& text) {
     return text ? Json(*text) : Json(nullptr);
+}
+
+// An ordered object's entries, to append keys known to be new without the object's linear search
+// for an existing one.
+Json::object_t::Container& Entries(Json& object) {
+    return object.get_ref<Json::object_t&>();
 }
 
 Json TrackJson(const TrackSave& track) {
@@ -65,7 +76,108 @@ void ReadTrackBase(Track& track, const Json& j, const std::string& where) {
         Integer(j, "Score", where, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
 }
 
+// Builds the document from parser events; each open object keeps an index of its keys.
+class OrderedBuilder {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    Json Take() { return std::move(root_); }
+
+    bool null() { return Put(Json(nullptr)); }
+    bool boolean(bool v) { return Put(Json(v)); }
+    bool number_integer(number_integer_t v) { return Put(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) { return Put(Json(v)); }
+    bool number_float(number_float_t v, const string_t&) { return Put(Json(v)); }
+    bool string(string_t& v) { return Put(Json(std::move(v))); }
+    bool binary(binary_t& v) { return Put(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) { return Open(Json::object()); }
+    bool start_array(std::size_t) { return Open(Json::array()); }
+    bool key(string_t& k) {
+        open_.back().key = std::move(k);
+        return true;
+    }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
+        if (const auto* e = dynamic_cast<const Json::parse_error*>(&ex)) throw *e;
+        throw std::invalid_argument(ex.what());
+    }
+
+private:
+    struct Frame {
+        Json* value;
+        std::string key;                                // of the next member, in an object
+        std::unordered_map<std::string, size_t> index;  // key -> place, in a large object
+    };
+
+    // Objects up to this many keys are searched; larger ones get an index.
+    static constexpr size_t kSmallObject = 16;
+
+    // Where the pending key already is in the object, if anywhere.
+    static std::optional<size_t> Place(const Frame& frame, const Json::object_t::Container& entries) {
+        if (frame.index.empty()) {
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].first == frame.key) return i;
+            return std::nullopt;
+        }
+        auto it = frame.index.find(frame.key);
+        return it == frame.index.end() ? std::nullopt : std::optional<size_t>(it->second);
+    }
+
+    // Stores a value where it belongs; the stored value.
+    Json* Store(Json value) {
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Frame& parent = open_.back();
+        if (parent.value->is_array()) {
+            parent.value->push_back(std::move(value));
+            return &parent.value->back();
+        }
+        auto& entries = Entries(*parent.value);
+        if (auto place = Place(parent, entries)) {
+            entries[*place].second = std::move(value);
+            return &entries[*place].second;
+        }
+        entries.emplace_back(std::move(parent.key), std::move(value));
+        if (!parent.index.empty() || entries.size() > kSmallObject) {
+            if (parent.index.empty())
+                for (size_t i = 0; i < entries.size(); ++i) parent.index.emplace(entries[i].first, i);
+            else
+                parent.index.emplace(entries.back().first, entries.size() - 1);
+        }
+        return &entries.back().second;
+    }
+    bool Put(Json value) {
+        Store(std::move(value));
+        return true;
+    }
+    bool Open(Json container) {
+        Json* stored = Store(std::move(container));
+        open_.push_back({stored, {}, {}});
+        return true;
+    }
+    bool Close() {
+        open_.pop_back();
+        return true;
+    }
+
+    Json root_;
+    std::vector<Frame> open_;
+};
+
 }  // namespace
+
+Json ParseOrdered(std::string_view text) {
+    OrderedBuilder builder;
+    Json::sax_parse(text.begin(), text.end(), &builder);
+    return builder.Take();
+}
 
 Json ToJson(const DataSave& save) {
     Json j = Json::object();
@@ -78,7 +190,7 @@ Json ToJson(const DataSave& save) {
         Json t = TrackJson(track);
         t["BPM"] = track.BPM;
         t["AudioFilePath"] = OptionalText(track.AudioFilePath);
-        users[id] = std::move(t);
+        Entries(users).emplace_back(id, std::move(t));  // the map's keys are unique
     }
     j["UserTracks"] = std::move(users);
     if (save.ContentTracks) {
@@ -87,7 +199,7 @@ Json ToJson(const DataSave& save) {
             Json t = TrackJson(track);
             t["IsOpened"] = track.IsOpened;
             t["FilePath"] = OptionalText(track.FilePath);
-            content[id] = std::move(t);
+            Entries(content).emplace_back(id, std::move(t));
         }
         j["ContentTracks"] = std::move(content);
     } else {

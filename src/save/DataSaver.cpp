@@ -87,7 +87,7 @@ std::optional<std::string> DataSaver::TakeNotice() {
     return std::exchange(notice_, std::nullopt);
 }
 
-void DataSaver::WriteFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+void DataSaver::WriteFile(const std::filesystem::path& file, std::span<const uint8_t> bytes) {
     Engine::FileSystem::WriteAtomic(file, bytes);
 }
 

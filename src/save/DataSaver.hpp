@@ -12,6 +12,7 @@
 
 #include "save/DataSave.hpp"
 #include "save/DataSaveFormat.hpp"
+#include "save/SaveWriter.hpp"
 
 namespace Lumenrun {
 
@@ -37,7 +38,12 @@ struct SavedClass<DataSave> {
 // - Save writes the file atomically (a temporary file flushed and renamed over the old one, so
 //   a crash or a full disk never loses the previous save), then remembers the object. A failed
 //   write raises to the caller and leaves `cash` as it was.
-// Main thread only.
+// - SaveInBackground encodes on the calling thread, remembers the object at once and hands the
+//   bytes to the store's writer thread (`SaveWriter`): the same atomic write, off the caller's
+//   thread; a failure is logged there. Every later read of that file through the store (Load
+//   before anything is remembered), Save, Flush and the store's destruction wait for the write
+//   first, so nothing reads a save older than the last one handed over.
+// Main thread only (the writer thread is the store's own).
 class DataSaver {
 public:
     explicit DataSaver(std::filesystem::path persistentDataPath);
@@ -51,6 +57,7 @@ public:
     std::shared_ptr<T> Load(const std::string& path) {
         if (auto it = cash.find(typeid(T)); it != cash.end()) return std::static_pointer_cast<T>(it->second);
         const std::filesystem::path file = PathFor(path, SavedClass<T>::Name);
+        writer_.WaitFor(file);
         auto bytes = ReadFile(file);
         if (bytes && !bytes->empty()) {
             try {
@@ -69,20 +76,35 @@ public:
 
     template <typename T>
     void Save(const std::string& path, std::shared_ptr<T> data) {
-        WriteFile(PathFor(path, SavedClass<T>::Name), SavedClass<T>::Encode(*data));
+        const std::filesystem::path file = PathFor(path, SavedClass<T>::Name);
+        std::vector<uint8_t> bytes = SavedClass<T>::Encode(*data);
+        writer_.WaitFor(file);  // an earlier background write must not land after this one
+        WriteFile(file, bytes);
         cash[typeid(T)] = std::move(data);
     }
+
+    template <typename T>
+    void SaveInBackground(const std::string& path, std::shared_ptr<T> data) {
+        writer_.Write(PathFor(path, SavedClass<T>::Name), SavedClass<T>::Encode(*data));
+        cash[typeid(T)] = std::move(data);
+    }
+
+    // Waits until every background write has finished.
+    void Flush() { writer_.Flush(); }
 
 private:
     // persistent data folder + path + "_" + class name, written to the log.
     std::filesystem::path PathFor(const std::string& path, std::string_view className) const;
     static std::optional<std::vector<uint8_t>> ReadFile(const std::filesystem::path& file);
-    static void WriteFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
+    static void WriteFile(const std::filesystem::path& file, std::span<const uint8_t> bytes);
     void SetAside(const std::filesystem::path& file, std::string_view reason);
 
     std::filesystem::path persistentDataPath_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> cash;
     std::optional<std::string> notice_;
+    SaveWriter writer_{[](const std::filesystem::path& file, std::span<const uint8_t> bytes) {
+        WriteFile(file, bytes);
+    }};  // last: its destructor finishes the writes while the rest still exists
 };
 
 }  // namespace Lumenrun

@@ -52,6 +52,7 @@ std::optional<InitialSettingData> InitialSettingData::FromJson(std::string_view 
     Read(json, "enable_appsflyer", data.enable_appsflyer);
     Read(json, "enable_log_analytics", data.enable_log_analytics);
     Read(json, "ios_team_developer_id", data.ios_team_developer_id);
+    Read(json, "store_url", data.store_url);
     return data;
 }
 

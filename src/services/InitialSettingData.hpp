@@ -19,6 +19,8 @@ struct InitialSettingData {
     bool enable_appsflyer = true;
     bool enable_log_analytics = true;
     std::string ios_team_developer_id;
+    // The address of the game's store page, appended to a shared score (none: not appended).
+    std::string store_url;
 
     // The record of a JSON object: members named as the fields, absent or null ones keep the
     // defaults, others are ignored. A member of the wrong type keeps its default too, with a

@@ -113,7 +113,12 @@ Engine::Routine StartSceneController::LoadNextScene() {
     const auto settings = Common::InstanceBox::Get<GameSettings>();
     const auto scenes = Session::Instance().ScenesMap();
     if (settings && settings->IsContentTool) {
-        Open(scenes ? scenes->ContentToolScene : std::string("ContentToolScene"));
+        if (ContentToolStart) {
+            nextScene_ = scenes ? scenes->ContentToolScene : std::string("ContentToolScene");
+            ContentToolStart();
+        } else {
+            Open(scenes ? scenes->ContentToolScene : std::string("ContentToolScene"));
+        }
         co_return;
     }
     const std::string url = Session::Instance().ContentUrl;

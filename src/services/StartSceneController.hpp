@@ -8,8 +8,8 @@
 //   switched off; `WaitLimitSeconds` of real time since its first frame (on the engine's clock and
 //   on the wall clock: headless frames may run ahead of the services' worker threads). Session keeps whatever
 //   was copied by then (its defaults otherwise).
-// - Moving on runs the next-scene routine: in a content-tool build it opens the content-tool
-//   scene. Otherwise, with an http(s) Session.ContentUrl whose catalogue is not stored yet (no
+// - Moving on runs the next-scene routine: in a content-tool build it hands over to
+//   `ContentToolStart`. Otherwise, with an http(s) Session.ContentUrl whose catalogue is not stored yet (no
 //   "fetched_content.csv" in the data folder, one that does not parse, or one fetched from
 //   another address than the one recorded under `FetchedUrlKey`), it downloads it: at most
 //   `DownloadLimitSeconds` of real time, parsed as a catalogue before it is kept, written
@@ -19,6 +19,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include <filesystem>
 #include <string>
@@ -38,6 +39,9 @@ public:
     static constexpr const char* FetchedUrlKey = "fetched_content_url";
 
     Engine::GameObject* SplashScreen = nullptr;
+    // The content tool's start-up that a content-tool build hands over to (it opens the
+    // content-tool scene itself); without one the content-tool scene opens at once.
+    std::function<void()> ContentToolStart;
 
     void AppsFlyerTrackerCallbacks();
     void HandleSignal(const SignalOnContentUrlFetched& signal) override;

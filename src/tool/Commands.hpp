@@ -12,6 +12,8 @@ void RegisterMidiCommands(CLI::App& app);
 void RegisterContentCommands(CLI::App& app);
 // `content render` and `content map` for the demo songs; after RegisterContentCommands.
 void RegisterSongCommands(CLI::App& app);
+// `content serve` and `content publish`; after RegisterContentCommands.
+void RegisterContentServerCommands(CLI::App& app);
 void RegisterAudioCommands(CLI::App& app);
 void RegisterSaveCommands(CLI::App& app);
 void RegisterCatalogueCommands(CLI::App& app);

@@ -1,6 +1,7 @@
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "platform/engine/FileSystem.hpp"
 #include "platform/serialization/NrbfReader.hpp"
@@ -50,7 +51,8 @@ void RegisterSaveCommands(CLI::App& app) {
         const auto bytes = ReadInputFile(options->in);
         Lumenrun::DataSave data;
         try {
-            data = Lumenrun::DataSaveJson::FromJson(Json::parse(bytes.begin(), bytes.end()));
+            data = Lumenrun::DataSaveJson::FromJson(Lumenrun::DataSaveJson::ParseOrdered(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
         } catch (const std::exception& e) {
             Fail(options->in + " is not a save in JSON: " + e.what());
         }

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
         Glowdash::Tool::RegisterMidiCommands(app);
         Glowdash::Tool::RegisterContentCommands(app);
         Glowdash::Tool::RegisterSongCommands(app);
+        Glowdash::Tool::RegisterContentServerCommands(app);
         Glowdash::Tool::RegisterAudioCommands(app);
         Glowdash::Tool::RegisterSaveCommands(app);
         Glowdash::Tool::RegisterCatalogueCommands(app);

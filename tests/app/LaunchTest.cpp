@@ -39,6 +39,11 @@ TEST(Launch, ParsesTheHeadlessCommandLine) {
     o = ParseLaunchOptions({"--headless", "--song", "s1", "--autoplay", "--skill", "casual"});
     EXPECT_EQ(o.skill, Glowdash::App::Skill::CASUAL);
     EXPECT_EQ(o.accuracy, std::nullopt);
+
+    o = ParseLaunchOptions(
+        {"--headless", "--song", "s1", "--autoplay", "--autoplay-continue", "--miss-at", "0.25"});
+    EXPECT_TRUE(o.autoplayContinue);
+    EXPECT_FLOAT_EQ(*o.missAt, 0.25f);
 }
 
 TEST(Launch, RefusesBadArguments) {
@@ -62,6 +67,10 @@ TEST(Launch, RefusesBadArguments) {
         {"--song", "s", "--autoplay", "--skill"},
         {"--song", "s", "--autoplay", "--skill", "expert", "--accuracy", "0.5"},
         {"--autoplay", "--skill", "expert"},
+        {"--song", "s", "--autoplay-continue"},
+        {"--song", "s", "--miss-at", "0.5"},
+        {"--song", "s", "--autoplay", "--miss-at", "2"},
+        {"--song", "s", "--autoplay", "--miss-at", "0.5", "--skill", "casual"},
         // Headless runs that nothing would end.
         {"--headless"},
         {"--headless", "--song", "s"},

@@ -113,8 +113,10 @@ protected:
         return play != nullptr ? play->GetComponent<Glowdash::App::AutoplayBot>() : nullptr;
     }
 
+    // What a later run would read: the store's background writes first finish.
     std::shared_ptr<Lumenrun::DataSave> SaveOnDisk() {
         auto settings = Common::InstanceBox::Get<Lumenrun::GameSettings>();
+        Lumenrun::DataSaver::Instance().Flush();
         return Lumenrun::DataSaver(data.Path()).Load<Lumenrun::DataSave>(settings->PathSaves);
     }
 

@@ -1,5 +1,6 @@
 // A person's run in the game's window, under a virtual X display: the real X pointer (xdotool)
-// presses and drags, the result appears, a click plays the song again and Esc quits. The steps
+// presses and drags, declines the second chance, the finish screen appears, its restart plays
+// the song again and Esc quits. The steps
 // are driven by play_window.sh, next to this file; the game's log shows each of them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -28,7 +29,7 @@ std::string Slurp(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(PlayWindow, MousePressStartsTheRunTheResultAppearsAndAClickPlaysAgain) {
+TEST(PlayWindow, MousePressStartsTheRunTheFinishScreenAppearsAndRestartPlaysAgain) {
     if (Shell("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run or xdotool is not installed";
     TestSupport::TempFolder dir;
@@ -50,9 +51,9 @@ TEST(PlayWindow, MousePressStartsTheRunTheResultAppearsAndAClickPlaysAgain) {
     // The first press started the run (the hero fell at a tile: it was moving), the result came,
     // the click reloaded the song, Esc ended the game.
     std::size_t at = 0;
-    for (const char* step : {"NotesData.Count", "Death: ", "Second Chance Cancel", "Result: score ",
-                             "Play again: ", "Current SongId: first_light", "NotesData.Count",
-                             "Quit by the player", "glowdash stopped after"}) {
+    for (const char* step :
+         {"NotesData.Count", "Death: ", "Second Chance Cancel", "Finish screen: score ",
+          "Current SongId: first_light", "NotesData.Count", "Quit by the player", "glowdash stopped after"}) {
         at = text.find(step, at);
         ASSERT_NE(at, std::string::npos) << "missing, in order: " << step << "\n" << text;
         ++at;

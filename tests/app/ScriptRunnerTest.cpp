@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/DevConsole.hpp"
 #include "app/Widgets.hpp"
 #include "platform/engine/Context.hpp"
+#include "platform/engine/FileDroppedSignal.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/input/EventSystem.hpp"
 #include "platform/ui/Button.hpp"
@@ -151,6 +153,7 @@ TEST_F(ScriptRunnerTest, ClicksWaitsChecksTextsAndFollowsTheSceneChange) {
     ScriptRunner& runner =
         Run("scene Menu\n"
             "click Open\n"
+            "gone Nothing 1\n"
             "until Panel 1\n"
             "expect Panel Welcome back\n"
             "screenshot shot.png\n"
@@ -179,6 +182,7 @@ TEST_F(ScriptRunnerTest, FailsAtTheFirstFailedCommandNamingItsLine) {
         {"click Panel\n", "script line 1: no active interactable button Panel"},
         {"click Open\nclick Play\n", "script line 2: Canvas/Play is covered by Canvas/Panel"},
         {"until Panel 0.5\n", "script line 1: Panel did not become active within 0.5 s"},
+        {"gone Open 0.5\n", "script line 1: Open stayed active within 0.5 s"},
         {"click Open\nexpect Canvas/Panel/Message Goodbye\n",
          "script line 2: Canvas/Panel/Message shows 'Welcome back, player', not 'Goodbye'"},
     };
@@ -214,6 +218,18 @@ TEST_F(ScriptRunnerTest, KeysArriveAsEngineKeyPresses) {
     ScriptRunner& runner = Run("key Escape\nkey a\nkey F3\n");
     ASSERT_FALSE(runner.Failed()) << *runner.Error();
     EXPECT_EQ(keys, (std::vector<Engine::Key>{Engine::Key::Escape, Engine::Key::A, Engine::Key::F3}));
+}
+
+// `drop` delivers the rest of the line as one absolute path, as a drop onto the window does.
+TEST_F(ScriptRunnerTest, DropsAFileAsTheWindowDoes) {
+    std::vector<std::string> dropped;
+    context->Signals().Subscribe<Engine::FileDroppedSignal>(
+        this, [&dropped](const Engine::FileDroppedSignal& s) { dropped.push_back(s.path); });
+    const std::string absolute = (data.Path() / "My Song.MP3").string();
+    ScriptRunner& runner = Run("drop " + absolute + "  \ndrop rel/b.ogg\n");
+    ASSERT_FALSE(runner.Failed()) << *runner.Error();
+    EXPECT_EQ(dropped,
+              (std::vector<std::string>{absolute, (std::filesystem::current_path() / "rel/b.ogg").string()}));
 }
 
 }  // namespace

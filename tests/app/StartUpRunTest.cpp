@@ -8,43 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "app/GameRun.hpp"
 #include "services/ServicesHarness.hpp"
 #include "support/RunTool.hpp"
 #include "support/TempFolder.hpp"
 
 namespace {
 
-using TestSupport::ShellQuote;
-
-struct GameRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Runs the headless game with a script (and the remote configuration `remote`) over `data`.
-GameRun RunScript(const TestSupport::TempFolder& dir, const std::string& script, const std::string& remote,
-                  const std::string& extra = "") {
-    const auto data = dir / "data";
-    std::filesystem::create_directories(data);
-    std::ofstream(data / "remote_config.json") << remote;
-    std::ofstream(dir / "script.txt") << script;
-    const std::string cmd = "env -u GLOWDASH_REMOTE_CONFIG_URL " + ShellQuote(GLOWDASH_GAME_PATH) +
-                            " --headless --seed 1 " + extra + " --script " +
-                            ShellQuote((dir / "script.txt").string()) + " --data-dir " +
-                            ShellQuote(data.string()) + " >" + ShellQuote((dir / "out").string()) + " 2>" +
-                            ShellQuote((dir / "err").string());
-    GameRun run;
-    const int status = std::system(cmd.c_str());
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadAll(dir / "out");
-    run.err = ReadAll(dir / "err");
-    return run;
-}
+using TestSupport::GameRun;
+using TestSupport::Played;
+using TestSupport::RunScript;
+using TestSupport::WriteSave;
 
 TEST(StartUpRun, EveryInterfaceVersionReachesItsMenuFromLaunch) {
     struct Case {
@@ -53,29 +27,39 @@ TEST(StartUpRun, EveryInterfaceVersionReachesItsMenuFromLaunch) {
     for (const Case& c : {Case{"1", "MenuScene"}, Case{"2", "MenuScene"}, Case{"3", "MenuSceneUI3"}}) {
         SCOPED_TRACE(c.version);
         TestSupport::TempFolder dir;
-        const GameRun run = RunScript(dir,
-                                      "# launch to the menu\n"
-                                      "scene StartScene\n"
-                                      "until PlaceholderMenu 20\n"
-                                      "scene " +
-                                          c.menu +
-                                          "\n"
-                                          "click Song_first_light\n"
-                                          "scene GameScene\n",
-                                      R"({"ui_version": ")" + c.version + R"("})");
+        WriteSave(dir / "data", Played("first_light"));
+        const GameRun run =
+            RunScript(dir,
+                      "# launch to the menu\n"
+                      "scene StartScene\n"
+                      "until MenuScreen 20\n"
+                      "scene " +
+                          c.menu +
+                          "\n"
+                          "click MenuScreen/TrackList/Track_first_light/TrackItem/CardOpened/ButtonPlay\n"
+                          "until InputSurface 10\n"
+                          "scene GameScene\n",
+                      R"({"ui_version": ")" + c.version + R"("})");
         EXPECT_EQ(run.status, 0) << run.err;
     }
+}
+
+TEST(StartUpRun, TheFirstLaunchGoesStraightIntoTheFirstSong) {
+    TestSupport::TempFolder dir;
+    const GameRun run =
+        RunScript(dir, "until MenuScreen 20\nuntil InputSurface 10\nscene GameScene\nstate\n", "{}");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(R"("scene":"GameScene")"), std::string::npos) << run.out;
 }
 
 TEST(StartUpRun, TheMenuTellsThePlayerOnceThatTheSaveWasSetAside) {
     TestSupport::TempFolder dir;
     std::filesystem::create_directories(dir / "data");
     std::ofstream(dir / "data" / "game_data_v3_DataSave") << "not a save";
-    const GameRun run = RunScript(dir,
-                                  "until PlaceholderMenu 20\n"
-                                  "expect PlaceholderMenu/Toast Your saved progress could not be read\n",
-                                  "{}");
+    // The save set aside is a first launch: the menu shows the notice as it opens the first song.
+    const GameRun run = RunScript(dir, "until MenuScreen 20\nstate\n", "{}");
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Your saved progress could not be read"), std::string::npos) << run.out;
     bool setAside = false;
     for (const auto& entry : std::filesystem::directory_iterator(dir / "data"))
         setAside |= entry.path().filename().string().starts_with("game_data_v3_DataSave.unreadable-");
@@ -84,21 +68,24 @@ TEST(StartUpRun, TheMenuTellsThePlayerOnceThatTheSaveWasSetAside) {
 
 TEST(StartUpRun, AFailedScriptLineEndsTheRunWithItsLine) {
     TestSupport::TempFolder dir;
-    const GameRun run = RunScript(dir, "until PlaceholderMenu 20\nscene GameScene\n", "{}");
+    WriteSave(dir / "data", Played("first_light"));
+    const GameRun run = RunScript(dir, "until MenuScreen 20\nscene GameScene\n", "{}");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("glowdash: script line 2: "), std::string::npos) << run.err;
 }
 
 TEST(StartUpRun, AWholeRunFromLaunchThroughASongLeavesItsAnalytics) {
     TestSupport::TempFolder dir;
-    const GameRun run = RunScript(dir,
-                                  "until PlaceholderMenu 20\n"
-                                  "click Song_first_light\n"
-                                  "until ResultPanel 400\n"
-                                  "click ButtonMenu\n"
-                                  "until PlaceholderMenu 5\n"
-                                  "state\n",
-                                  R"({"additional_loops_number": 0})", "--autoplay");
+    WriteSave(dir / "data", Played("first_light"));
+    const GameRun run =
+        RunScript(dir,
+                  "until MenuScreen 20\n"
+                  "click MenuScreen/TrackList/Track_first_light/TrackItem/CardOpened/ButtonPlay\n"
+                  "until FinishPanel 400\n"
+                  "click HUD/FinishPanel/ButtonMenu\n"
+                  "until MenuScreen 5\n"
+                  "state\n",
+                  R"({"additional_loops_number": 0})", "--autoplay");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(R"("scene":"MenuScene")"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(R"({"id":"first_light","stars":3)"), std::string::npos) << run.out;

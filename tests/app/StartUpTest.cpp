@@ -20,6 +20,7 @@
 #include "platform/input/EventSystem.hpp"
 #include "platform/sdk/SdkEvent.hpp"
 #include "platform/ui/Graphic.hpp"
+#include "save/DataSaver.hpp"
 #include "services/AppsFlyerService.hpp"
 #include "services/FirebaseManager.hpp"
 #include "services/GameInitialManager.hpp"
@@ -284,6 +285,10 @@ TEST(StartUp, TheDownloadGivesUpAfterItsLimit) {
 
 TEST(StartUp, AnUnplayableSongReturnsToTheMenuWithAToastAndEscQuitsThere) {
     StartRun run({}, false);
+    // A player who has played before: the menu stays on its list.
+    auto save = std::make_shared<Lumenrun::DataSave>();
+    save->LastPlayedSongId = "first_light";
+    Lumenrun::DataSaver::Install(run.h.engine->DataFolder()).Save("/game_data_v3", save);
     ASSERT_TRUE(run.StepUntilScene("MenuScene"));
     Session::Instance().SelectedSongId = "no_such_song";
     run.h.engine->LoadScene("GameScene");
@@ -291,7 +296,7 @@ TEST(StartUp, AnUnplayableSongReturnsToTheMenuWithAToastAndEscQuitsThere) {
     ASSERT_EQ(run.h.engine->ActiveSceneName(), "GameScene");
     ASSERT_TRUE(run.StepUntilScene("MenuScene"));
     run.h.engine->Step();
-    const Engine::GameObject* toast = run.h.engine->Find("PlaceholderMenu/Toast");
+    const Engine::GameObject* toast = run.h.engine->Find("MenuScreen/Toast/Text");
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ(toast->GetComponent<Engine::UI::Text>()->text,
               "This song cannot be played: song not playable: Not found song with id: no_such_song");

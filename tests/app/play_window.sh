@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays a song in the game's window with the X pointer, as a person would: waits for the song,
-# presses and drags far right (the hero misses the first tile), waits for the result, clicks to
-# play again, goes back to the menu with Esc, then quits with Esc there. Screenshots (F12) land in
+# presses and drags far right (the hero misses the first tile), declines the second chance once
+# its cancel button shows, waits for the finish screen, clicks its restart button, goes back to
+# the menu with Esc before the run starts, then quits with Esc there. Screenshots (F12) land in
 # the data folder at the start, mid-run and at the result. Run it inside an X server (xvfb-run);
 # needs xdotool.
 #
@@ -52,16 +53,22 @@ for attempt in 1 2 3; do
     xdotool mouseup 1
 done
 wait_for "Death: " 1 1 || fail "the run did not start or the hero did not fall"
-wait_for "Result: score" 1 60 || fail "no result shown"
 xdotool mouseup 1
-sleep 0.3
-xdotool key --window "$wid" F12
-# The panel takes clicks a moment after it appears: click until it answers.
-for _ in $(seq 1 30); do
-    xdotool mousemove --window "$wid" 640 360 click 1
-    wait_for "Play again" 1 2 && break
+# The second chance: its cancel button (centre, 225 below the middle) shows after 15 s.
+for _ in $(seq 1 60); do
+    xdotool mousemove --window "$wid" 640 585 click 1
+    wait_for "Second Chance Cancel" 1 1 && break
 done
-wait_for "Play again" 1 1 || fail "the result did not take the click"
+wait_for "Second Chance Cancel" 1 1 || fail "the second chance was not declined"
+wait_for "Finish screen: score" 1 30 || fail "no finish screen"
+sleep 0.7
+xdotool key --window "$wid" F12
+# Restart: left on the finish panel's bottom row.
+for _ in $(seq 1 30); do
+    xdotool mousemove --window "$wid" 250 560 click 1
+    wait_for "Current SongId: first_light" 2 2 && break
+done
+wait_for "Current SongId: first_light" 2 1 || fail "the finish screen did not take the restart"
 wait_for "NotesData.Count" 2 120 || fail "the song did not load again"
 end=$((SECONDS + 60))
 while kill -0 "$pid" 2>/dev/null; do

@@ -380,7 +380,8 @@ TEST_F(PlayScene, GodModeRunEndsOnlyByFinishingWithThreeStarsSavedToDisk) {
     EXPECT_FLOAT_EQ(Run().CurrentPlaybackPosition, Run().CompleteAudioLength);
     EXPECT_TRUE(Lumenrun::Session::Instance().AskForReviewCondition);
 
-    // The saved file holds the result.
+    // The saved file holds the result once the store's writer is done.
+    Lumenrun::DataSaver::Instance().Flush();
     Lumenrun::DataSaver fresh(data.Path());
     auto onDisk = fresh.Load<Lumenrun::DataSave>(settings->PathSaves);
     EXPECT_EQ(onDisk->GetContentTrackSave("song").StarsCount, 3);

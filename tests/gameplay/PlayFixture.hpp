@@ -40,6 +40,14 @@ public:
     void Load(const std::string& /*songId*/, int32_t /*bpm*/, std::function<void()> endLoading) override {
         endLoading();
     }
+    // The clip a content-tool song handed over.
+    Engine::AudioClipPtr givenClip;
+    void LoadClip(Engine::AudioClipPtr given, int32_t /*bpm*/, std::function<void()> endLoading) override {
+        givenClip = std::move(given);
+        length = givenClip ? givenClip->length() : 0.0f;
+        clip = givenClip != nullptr;
+        endLoading();
+    }
     bool HasClip() const override { return clip; }
     void Play() override { playing = true; }
     void Stop(float /*duration*/) override {
@@ -54,6 +62,8 @@ public:
     void SetIsPerfectLine(bool perfect) override { perfectLine = perfect; }
     int32_t LoopCounter() const override { return loops; }
     float Pitch() const override { return pitch; }
+    void Pause() override { playing = false; }
+    void Resume() override { playing = true; }
 };
 
 class RecordingFx : public Lumenrun::IPlayColors, public Lumenrun::IPlayEffects {

@@ -209,3 +209,22 @@ TEST(DataSaveFormat, EveryByteMutationDecodesOrFailsCleanly) {
     }
     EXPECT_GT(decoded, 0u);  // values inside strings and numbers change without breaking the file
 }
+
+// The tool's parser gives what the library's ordered parser gives, repeated keys included (the
+// first place, the last value), in small objects and in large ones (which it indexes).
+TEST(DataSaveJson, ParseOrderedAgreesWithTheLibrary) {
+    std::string large = "{";
+    for (int i = 0; i < 40; ++i) large += "\"k" + std::to_string(i % 30) + "\": " + std::to_string(i) + ", ";
+    large += "\"nested\": {\"a\": [1, {\"b\": null, \"b\": true}], \"a\": 2.5}}";
+    const std::vector<std::string> texts = {
+        R"({"z": 1, "a": {"y": [1, 2, {"x": "s"}], "b": false}, "z": 3})",
+        R"([{"a": 1}, [], {}, "text", -7, 18446744073709551615, 1e300, null])",
+        "  \"just a string\"  ",
+        large,
+    };
+    for (const std::string& text : texts)
+        EXPECT_EQ(DataSaveJson::ParseOrdered(text).dump(), nlohmann::ordered_json::parse(text).dump())
+            << text;
+    for (const char* bad : {"{\"a\": }", "[1, 2", "{} {}", ""})
+        EXPECT_THROW(DataSaveJson::ParseOrdered(bad), nlohmann::json::parse_error) << bad;
+}

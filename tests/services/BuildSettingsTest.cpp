@@ -47,7 +47,7 @@ TEST(BuildSettings, EveryFieldIsReadAndUnknownMembersAreIgnored) {
         "ironsrc_android_key": "a-key", "ironsrc_ios_key": "i-key", "is_banner_active": false,
         "is_intertitial_reward_active": false, "appsflyer_dev_key": "dev", "appsflyer_ios_itune_app_id": "id1",
         "enable_appsflyer": false, "enable_log_analytics": false, "ios_team_developer_id": "team",
-        "content_pass_phrase": "other tools read this", "nested": {"x": [1, 2]}})");
+        "store_url": "https://store.example/app", "content_pass_phrase": "other tools read this", "nested": {"x": [1, 2]}})");
     ASSERT_TRUE(data);
     EXPECT_EQ(data->ironsrc_android_key, "a-key");
     EXPECT_EQ(data->ironsrc_ios_key, "i-key");
@@ -57,6 +57,7 @@ TEST(BuildSettings, EveryFieldIsReadAndUnknownMembersAreIgnored) {
     EXPECT_FALSE(data->enable_appsflyer);
     EXPECT_FALSE(data->enable_log_analytics);
     EXPECT_EQ(data->ios_team_developer_id, "team");
+    EXPECT_EQ(data->store_url, "https://store.example/app");
 }
 
 TEST(BuildSettings, MissingEmptyOrMalformedSettingsAreAnErrorConfig) {

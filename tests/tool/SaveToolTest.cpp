@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "../support/RunTool.hpp"
@@ -135,4 +136,34 @@ TEST(CatalogueTool, ReadPrintsTheSongsAndRenumbersOnInit) {
     auto bad = RunTool({"catalogue", "read", csv});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.err.find("Input string was not in a correct format."), std::string::npos) << bad.err;
+}
+
+// The tool's whole path on a save of 50,000 catalogue records and 300 own tracks: dump, then
+// write from the dump, gives the same file and the records in their order.
+TEST(SaveTool, FiftyThousandRecordsRoundTripInOrder) {
+    TestSupport::TempFolder folder;
+    Lumenrun::DataSave save;
+    save.Orbs = 77;
+    for (int i = 0; i < 300; ++i) save.AddUserTrackSave("/music/t" + std::to_string(i) + ".mp3", 90 + i % 90);
+    // Not in name order, so an order that came from sorting would show.
+    for (int i = 0; i < 50000; ++i) {
+        auto& t = save.GetContentTrackSave("song_" + std::to_string((i * 7919) % 50000));
+        t.Score = i;
+        t.StarsCount = i % 4;
+    }
+    const auto file = (folder / "save").string();
+    Engine::FileSystem::WriteAtomic(file, Lumenrun::DataSaveFormat::Encode(save));
+
+    auto dump = RunTool({"save", "dump", file});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    const auto json = (folder / "save.json").string();
+    std::ofstream(json) << dump.out;
+    const auto rebuilt = (folder / "rebuilt").string();
+    auto write = RunTool({"save", "write", json, rebuilt});
+    ASSERT_EQ(write.exitCode, 0) << write.err;
+    EXPECT_EQ(Engine::FileSystem::ReadBytes(rebuilt), Engine::FileSystem::ReadBytes(file));
+    const auto back = Lumenrun::DataSaveFormat::Decode(Engine::FileSystem::ReadBytes(rebuilt));
+    EXPECT_EQ(back, save);
+    EXPECT_EQ(back.ContentTracks->begin()->first, "song_0");
+    EXPECT_EQ(std::next(back.ContentTracks->begin())->first, "song_7919");
 }

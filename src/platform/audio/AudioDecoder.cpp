@@ -138,23 +138,26 @@ void AudioDecoder::Seek(int64_t frame) {
 
 std::vector<float> AudioDecoder::DecodeAll() {
     Seek(0);
-    // Reserve what the header declares, but no more than the input could plausibly decode to, so
-    // a damaged header cannot ask for terabytes; past that the buffer grows as data arrives.
+    // One buffer of the declared length (capped at what the input could plausibly decode to, so a
+    // damaged header cannot ask for terabytes) plus a little slack for a header that is a few
+    // frames short, filled in place: for an honest header the peak is the decoded size. Only a
+    // stream longer than that grows the buffer, by half each time (a copy).
     const size_t ch = static_cast<size_t>(channels_);
-    const size_t declared = static_cast<size_t>(frames_) * ch;
-    const size_t plausible = std::max<size_t>(InputBytes() * kMaxFloatsPerInputByte, size_t{1} << 20);
-    std::vector<float> data;
-    data.reserve(std::min(declared, plausible) + 4096 * ch);
     constexpr size_t kChunkFrames = 16384;
-    size_t used = 0;
+    constexpr size_t kSlackFrames = 4096;
+    const size_t declared = static_cast<size_t>(std::max<int64_t>(frames_, 0));
+    const size_t plausible = std::max<size_t>(InputBytes() * kMaxFloatsPerInputByte, size_t{1} << 20) / ch;
+    std::vector<float> data((std::min(declared, plausible) + kSlackFrames) * ch);
+    size_t usedFrames = 0;
     while (true) {
-        if (data.size() < used + kChunkFrames * ch)
-            data.resize(std::max(data.capacity(), used + kChunkFrames * ch));
-        const int64_t got = Read(std::span(data.data() + used, kChunkFrames * ch));
+        if (usedFrames * ch == data.size())
+            data.resize((usedFrames + std::max(usedFrames / 2, kChunkFrames)) * ch);
+        const size_t room = std::min(data.size() / ch - usedFrames, kChunkFrames);
+        const int64_t got = Read(std::span(data.data() + usedFrames * ch, room * ch));
         if (got == 0) break;
-        used += static_cast<size_t>(got) * ch;
+        usedFrames += static_cast<size_t>(got);
     }
-    data.resize(used);
+    data.resize(usedFrames * ch);  // shrinking keeps the buffer: no copy
     return data;
 }
 

@@ -81,8 +81,10 @@ void World::RefreshObject(GameObject& o) {
     Transform* parent = o.transform_.parent_;
     o.activeInHierarchy_ = o.activeSelf_ && (parent == nullptr || parent->owner_->activeInHierarchy_);
     for (std::size_t i = 0; i < o.components_.size(); ++i) RefreshComponent(*o.components_[i]);
-    std::vector<Transform*> children = o.transform_.children_;
-    for (Transform* child : children) RefreshObject(*child->owner_);
+    // By index over the live list, so that switching an object on or off allocates nothing (a
+    // callback that adds or removes a child changes what the later indexes reach, not safety).
+    for (std::size_t i = 0; i < o.transform_.children_.size(); ++i)
+        RefreshObject(*o.transform_.children_[i]->owner_);
 }
 
 void World::RefreshComponent(Component& c) {

@@ -1,10 +1,12 @@
 #include "platform/render/GameWindow.hpp"
 
 #include <stdexcept>
+#include <string>
 
 #include <SDL.h>
 
 #include "platform/engine/Context.hpp"
+#include "platform/engine/FileDroppedSignal.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/render/FrameRenderer.hpp"
 #include "platform/render/Offscreen.hpp"
@@ -36,6 +38,7 @@ GameWindow::GameWindow(Context& context, const WindowOptions& options)
     SyncScreenSize();
     // SDL starts with text input on; it is turned on only while something asks for text.
     SDL_StopTextInput();
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0)
         Log::Info(std::string("Game window opened with the ") + info.name + " renderer");
@@ -104,7 +107,10 @@ void GameWindow::BeforeFrame() {
                 continue;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SyncScreenSize();
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) context_->SetApplicationPaused(true);
+                // Minimised or behind another window: the game is paused (the play scene pauses its run).
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                    e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    context_->SetApplicationPaused(true);
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) context_->SetApplicationPaused(false);
                 continue;
             case SDL_KEYDOWN:
@@ -117,6 +123,13 @@ void GameWindow::BeforeFrame() {
                     continue;
                 }
                 break;
+            case SDL_DROPFILE:
+                if (e.drop.file != nullptr) {
+                    std::string path(e.drop.file);
+                    SDL_free(e.drop.file);
+                    context_->Signals().Send(FileDroppedSignal{std::move(path)});
+                }
+                continue;
             case SDL_MOUSEMOTION:
                 mouse_ = {static_cast<float>(e.motion.x) * sx, static_cast<float>(e.motion.y) * sy};
                 break;

@@ -2,7 +2,8 @@
 // frame loop as its host. Before each frame it pumps SDL's events (mouse, touch and keys go to
 // the event system; F11 toggles fullscreen; F12 saves a screenshot into the persistent data
 // folder; closing the window quits the game; SDL's text input is on while the context's
-// `TextInputRequest` service asks for it); after each frame it draws the scene and the
+// `TextInputRequest` service asks for it; a file dropped onto the window is sent as
+// `FileDroppedSignal` on the context's bus); after each frame it draws the scene and the
 // interface and presents them. The screen size follows the window.
 #pragma once
 

@@ -1,6 +1,8 @@
 #include "platform/serialization/NrbfGraph.hpp"
 
+#include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 namespace Engine::Nrbf {
 
@@ -67,9 +69,55 @@ const Value* ClassObject::Member(std::string_view name) const {
     return &values[*index];
 }
 
+namespace {
+
+// Ids below this many slots per object (plus a start) go into the array.
+constexpr size_t kSlotsPerObject = 4;
+constexpr size_t kFreeSlots = 1024;
+
+}  // namespace
+
+std::optional<size_t> ObjectTable::IndexOf(int32_t id) const {
+    const std::vector<uint32_t>& dense = id >= 0 ? dense_ : negative_;
+    const uint64_t slot =
+        id >= 0 ? static_cast<uint64_t>(id) : static_cast<uint64_t>(-static_cast<int64_t>(id));
+    if (slot < dense.size() && dense[slot] != 0) return dense[slot] - 1;
+    // An id may have gone to the map before the array grew past it.
+    if (sparse_.empty()) return std::nullopt;
+    auto it = sparse_.find(id);
+    if (it == sparse_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::pair<ObjectTable::Entry*, bool> ObjectTable::emplace(int32_t id, Object object) {
+    if (auto index = IndexOf(id)) return {&entries_[*index], false};
+    if (entries_.size() >= std::numeric_limits<uint32_t>::max()) throw std::length_error("too many objects");
+    const auto index = static_cast<uint32_t>(entries_.size());
+    std::vector<uint32_t>& dense = id >= 0 ? dense_ : negative_;
+    const uint64_t slot =
+        id >= 0 ? static_cast<uint64_t>(id) : static_cast<uint64_t>(-static_cast<int64_t>(id));
+    const size_t limit = kSlotsPerObject * (entries_.size() + kFreeSlots);
+    if (slot < limit) {
+        if (slot >= dense.size())
+            dense.resize(std::min<size_t>(limit, std::max<size_t>(slot + 1, 2 * dense.size())), 0);
+        dense[slot] = index + 1;
+    } else {
+        sparse_.emplace(id, index);
+    }
+    return {&entries_.emplace_back(id, std::move(object)), true};
+}
+
+const Object* ObjectTable::Find(int32_t id) const {
+    auto index = IndexOf(id);
+    return index ? &entries_[*index].second : nullptr;
+}
+
+void ObjectTable::reserve(size_t count) {
+    dense_.reserve(std::min(count + 1, kSlotsPerObject * (count + kFreeSlots)));
+}
+
 const Object* Graph::Find(int32_t id) const {
-    auto it = objects.find(id);
-    return it == objects.end() ? nullptr : &it->second;
+    return objects.Find(id);
 }
 
 const Object* Graph::Resolve(const Value& value) const {

@@ -4,6 +4,7 @@
 // members, arrays and strings, held by object id. NrbfReader fills it from bytes, NrbfWriter
 // writes one back out.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,6 +14,8 @@
 #include <unordered_map>
 #include <variant>
 #include <vector>
+
+#include "platform/serialization/StableVector.hpp"
 
 namespace Engine::Nrbf {
 
@@ -126,11 +129,42 @@ struct StringObject {
 
 using Object = std::variant<ClassObject, ArrayObject, StringObject>;
 
+// The objects of a graph by id, enumerated in insertion order. An object never moves once added
+// (references stay valid while others are added). Lookups cost the same at any size: ids whose
+// size is up to a few times the number of objects (what writers assign, positive for objects and
+// negative for inline values) are slots of two arrays, any other id sits in a hash map; so a
+// hostile id costs no more memory than an ordinary one.
+class ObjectTable {
+public:
+    using Entry = std::pair<const int32_t, Object>;
+
+    // Adds the object unless the id is taken; the entry of the id and whether it was added.
+    std::pair<Entry*, bool> emplace(int32_t id, Object object);
+    const Object* Find(int32_t id) const;
+    bool contains(int32_t id) const { return Find(id) != nullptr; }
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    void reserve(size_t count);
+
+    auto begin() { return entries_.begin(); }
+    auto end() { return entries_.end(); }
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+
+private:
+    std::optional<size_t> IndexOf(int32_t id) const;
+
+    StableVector<Entry> entries_;
+    std::vector<uint32_t> dense_;     // id >= 0 -> index + 1 into entries_ (0: none)
+    std::vector<uint32_t> negative_;  // -id for ids < 0, the same
+    std::unordered_map<int32_t, uint32_t> sparse_;
+};
+
 class Graph {
 public:
     int32_t rootId = 0;
     std::map<int32_t, std::string> libraries;  // library id -> name
-    std::unordered_map<int32_t, Object> objects;
+    ObjectTable objects;
     std::vector<std::string> decimals;  // Decimal primitives as written
 
     const Object* Find(int32_t id) const;

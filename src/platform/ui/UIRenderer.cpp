@@ -46,6 +46,9 @@ void UIRenderer::ReleaseTextures() {
         if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
     texts_.clear();
     sprites_.clear();
+    for (auto& [k, e] : slices_)
+        if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
+    slices_.clear();
     renderer_ = nullptr;
 }
 
@@ -132,6 +135,7 @@ std::size_t UIRenderer::Render(Context& context, SDL_Renderer* renderer) {
     ++frame_;
     for (auto& [k, e] : texts_) e.seen = false;
     for (auto& [k, e] : sprites_) e.seen = false;
+    for (auto& [k, e] : slices_) e.seen = false;
     std::vector<Canvas*> canvases;
     for (GameObject* root : context.Objects().RootObjects()) CollectCanvases(root->transform(), canvases);
     std::stable_sort(canvases.begin(), canvases.end(),
@@ -176,6 +180,14 @@ std::size_t UIRenderer::Render(Context& context, SDL_Renderer* renderer) {
         vectorPixels -= static_cast<long>(std::get<1>(oldest->first)) * std::get<2>(oldest->first);
         if (oldest->second.texture != nullptr) SDL_DestroyTexture(oldest->second.texture);
         sprites_.erase(oldest);
+    }
+    for (auto it = slices_.begin(); it != slices_.end();) {
+        if (!it->second.seen || it->second.sprite.expired()) {
+            if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
+            it = slices_.erase(it);
+        } else {
+            ++it;
+        }
     }
     return drawn_;
 }
@@ -259,6 +271,30 @@ void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas
     if (tris.empty()) return;
     bool quads = image.Type != ImageType::Filled || image.GetFillAmount() >= 1 ||
                  image.Method != FillMethod::Radial360;
+    vertices_.clear();
+    if (image.Type == ImageType::Sliced && texture != nullptr) {
+        Vector2 a = canvas.CanvasToScreen({world.x, world.YMax()}),
+                b = canvas.CanvasToScreen({world.XMax(), world.y});
+        SDL_FRect dst{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+        const int w = static_cast<int>(std::lround(dst.w)), h = static_cast<int>(std::lround(dst.h));
+        if (w > 0 && h > 0 && static_cast<long>(w) * h <= 4096L * 4096L) {
+            for (const auto& v : tris) {
+                Vector2 p = canvas.CanvasToScreen(v.position);
+                vertices_.push_back({{p.x - dst.x, p.y - dst.y}, {255, 255, 255, 255}, {v.uv.x, v.uv.y}});
+            }
+            SDL_Texture* composed = SlicedTexture(image, texture, w, h, vertices_);
+            vertices_.clear();
+            if (composed != nullptr) {
+                SDL_SetTextureColorMod(composed, c8.r, c8.g, c8.b);
+                SDL_SetTextureAlphaMod(composed, c8.a);
+                dst.w = static_cast<float>(w);
+                dst.h = static_cast<float>(h);
+                SDL_RenderCopyF(renderer_, composed, nullptr, &dst);
+                ++drawn_;
+                return;
+            }
+        }
+    }
     if (texture != nullptr && quads) {
         // Axis-aligned quads (a, b, c, a, c, d with a the lower left, c the upper right): texture
         // copies, which every renderer draws fastest (1:1 blits for pictures at their raster size).
@@ -270,7 +306,10 @@ void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas
             const FillVertex &lo = tris[i], &hi = tris[i + 2];
             Vector2 a = canvas.CanvasToScreen({lo.position.x, hi.position.y});
             Vector2 b = canvas.CanvasToScreen({hi.position.x, lo.position.y});
-            SDL_FRect dst{a.x, a.y, b.x - a.x, b.y - a.y};
+            // Edges on whole pixels: the pieces of a nine-slice image meet without a seam at any scale.
+            const float x0 = std::round(a.x), y0 = std::round(a.y), x1 = std::round(b.x),
+                        y1 = std::round(b.y);
+            SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
             auto px = [](float uv, int size) {
                 return static_cast<int>(std::lround(uv * static_cast<float>(size)));
             };
@@ -291,6 +330,44 @@ void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas
     if (texture == nullptr) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
     ++drawn_;
+}
+
+SDL_Texture* UIRenderer::SlicedTexture(const Image& image, SDL_Texture* sprite, int w, int h,
+                                       const std::vector<SDL_Vertex>& pieces) {
+    const SliceKey key{image.sprite.get(), w, h, static_cast<int>(std::lround(image.SliceScale * 1000))};
+    auto found = slices_.find(key);
+    if (found != slices_.end() && found->second.texture != nullptr &&
+        found->second.sprite.lock() == image.sprite) {
+        found->second.seen = true;
+        return found->second.texture;
+    }
+    SDL_Texture* composed =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (composed == nullptr) return nullptr;
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, composed) != 0) {
+        SDL_DestroyTexture(composed);
+        return nullptr;
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    // The pieces do not overlap: copied as they are (not blended onto the transparent target, which
+    // would darken their soft edges), with the sprite's own colours.
+    SDL_SetTextureBlendMode(sprite, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(sprite, 255, 255, 255);
+    SDL_SetTextureAlphaMod(sprite, 255);
+    SDL_RenderGeometry(renderer_, sprite, pieces.data(), static_cast<int>(pieces.size()), nullptr, 0);
+    SDL_SetTextureBlendMode(sprite, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer_, previous);
+    if (!clips_.empty()) SDL_RenderSetClipRect(renderer_, &clips_.back());
+    SDL_SetTextureBlendMode(composed, SDL_BLENDMODE_BLEND);
+    auto& e = slices_[key];
+    if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
+    e.texture = composed;
+    e.sprite = image.sprite;
+    e.seen = true;
+    return composed;
 }
 
 SDL_Point UIRenderer::MeasureText(Context& context, const Text& text, int pixelSize) {

@@ -76,6 +76,10 @@ private:
     using SpriteKey = std::tuple<const Sprite*, int, int>;
     void Walk(Context& context, Transform& t, float alpha, const Canvas& canvas);
     void DrawImage(const Image& image, float alpha, const Canvas& canvas);
+    // The composed texture of a sliced image drawn at `w` x `h` pixels from `pieces` (its fill
+    // triangles, in pixels relative to the image's corner); null when it cannot be made.
+    SDL_Texture* SlicedTexture(const Image& image, SDL_Texture* sprite, int w, int h,
+                               const std::vector<SDL_Vertex>& pieces);
     void DrawText(Context& context, const Text& text, float alpha, const Canvas& canvas);
     SDL_Texture* SpriteTexture(const std::shared_ptr<Sprite>& sprite, int width, int height);
     TTF_Font* Font(const std::string& path, int size);
@@ -85,6 +89,11 @@ private:
     bool ttfReady_ = false;
     std::map<const Text*, TextEntry> texts_;
     std::map<SpriteKey, SpriteEntry> sprites_;
+    // Nine-sliced images composed once at their drawn pixel size (sprite, width, height, the
+    // slice scale in thousandths), then copied whole: SDL's software renderer copies a
+    // rectangle many times faster than it fills textured triangles.
+    using SliceKey = std::tuple<const Sprite*, int, int, int>;
+    std::map<SliceKey, SpriteEntry> slices_;
     long rasterisedThisFrame_ = 0;
     uint64_t frame_ = 0;
     std::size_t rasterisations_ = 0;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 #include "../../support/TempFolder.hpp"
 #include "AudioTestSignals.hpp"
@@ -58,6 +59,23 @@ INSTANTIATE_TEST_SUITE_P(Formats, DecodeFormats,
                                            FormatCase{"mp3", AudioFileFormat::Mp3, 44100, 2},
                                            FormatCase{"mp3_48k_mono", AudioFileFormat::Mp3, 48000, 1}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A whole-file decode fills one buffer of the declared length: the result holds no second,
+// larger allocation (peak memory is the decoded size, not twice it).
+TEST(AudioDecoder, DecodeAllFillsOneBufferOfTheDeclaredLength) {
+    TestSupport::TempFolder dir;
+    for (auto [name, format] :
+         {std::pair{"wav", AudioFileFormat::Wav}, std::pair{"ogg", AudioFileFormat::Ogg},
+          std::pair{"mp3", AudioFileFormat::Mp3}}) {
+        const auto path = (dir / (std::string("long.") + name)).string();
+        Engine::WriteAudioFile(path, format, 2, 44100, TestSupport::Tone(3.0, 440.0, 44100, 2, 0.5));
+        Engine::AudioDecoder decoder(Engine::AudioInput::File(path));
+        const int64_t declared = decoder.Frames();
+        const auto all = decoder.DecodeAll();
+        EXPECT_EQ(static_cast<int64_t>(all.size()), declared * 2) << name;
+        EXPECT_LE(all.capacity(), all.size() + 4096 * 2) << name;
+    }
+}
 
 // mp3 seeks land inside the bit reservoir of earlier frames; the decoder must still return the
 // very samples a straight decode gives, at any target.

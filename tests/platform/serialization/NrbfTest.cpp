@@ -156,3 +156,30 @@ TEST(Nrbf, DeepNestingIsRefusedWithoutRecursion) {
     EXPECT_EQ(read.graph.objects.size(), 3u);
     EXPECT_TRUE(std::get<Nrbf::ClassObject>(*read.graph.Find(3)).inlineValue);
 }
+
+// Objects by id: ordinary ids (positive and negative, dense) and far ones (kept aside) are all
+// found, an id kept aside stays found once the array grows past it, and ids stay unique.
+TEST(Nrbf, ObjectTableFindsEveryIdOnceInInsertionOrder) {
+    Nrbf::ObjectTable table;
+    std::vector<int32_t> ids = {5, -6, 2000000000, 1, -2147483647 - 1, 9999, -3};
+    for (int32_t id = 10000; id < 14000; ++id) ids.push_back(id);  // the array grows past 9999
+    for (int32_t id : ids) {
+        auto [entry, added] = table.emplace(id, Nrbf::StringObject{std::to_string(id)});
+        ASSERT_TRUE(added) << id;
+        EXPECT_EQ(entry->first, id);
+    }
+    auto [again, added] = table.emplace(9999, Nrbf::StringObject{"other"});
+    EXPECT_FALSE(added);
+    EXPECT_EQ(std::get<Nrbf::StringObject>(again->second).text, "9999");
+    EXPECT_EQ(table.size(), ids.size());
+    for (int32_t id : ids) {
+        const Nrbf::Object* object = table.Find(id);
+        ASSERT_NE(object, nullptr) << id;
+        EXPECT_EQ(std::get<Nrbf::StringObject>(*object).text, std::to_string(id));
+    }
+    for (int32_t id : {0, 2, -5, 9998, 14000, 2000000001, 2147483647})
+        EXPECT_EQ(table.Find(id), nullptr) << id;
+    std::vector<int32_t> order;
+    for (const auto& [id, object] : table) order.push_back(id);
+    EXPECT_EQ(order, ids);
+}
