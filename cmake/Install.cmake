@@ -20,15 +20,28 @@ configure_file(${GLOWDASH_PACKAGING}/${GLOWDASH_APP_ID}.metainfo.xml.in
   ${CMAKE_BINARY_DIR}/packaging/${GLOWDASH_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${GLOWDASH_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 
-# Manual pages, gzip-compressed as Debian installs them.
+# Manual pages, gzip-compressed as Debian installs them; each lists the options or subcommands
+# of its program's own --help.
 find_program(GLOWDASH_GZIP gzip REQUIRED)
+set(GLOWDASH_MAN ${CMAKE_BINARY_DIR}/packaging)
+foreach(program glowdash glowdash-tool)
+  set(page ${program}.6)
+  if(program STREQUAL glowdash-tool)
+    set(page ${program}.1)
+  endif()
+  add_custom_command(OUTPUT ${GLOWDASH_MAN}/${page}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DTEMPLATE=${GLOWDASH_PACKAGING}/${page}.in
+      -DOUTPUT=${GLOWDASH_MAN}/${page} -DPROJECT_VERSION=${PROJECT_VERSION}
+      -DGLOWDASH_RELEASE_DATE=${GLOWDASH_RELEASE_DATE} -P ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
+    DEPENDS ${program} ${GLOWDASH_PACKAGING}/${page}.in ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
+    VERBATIM)
+endforeach()
 foreach(page glowdash.6 glowdash-tool.1)
   string(REGEX REPLACE ".*\\." "" section ${page})
-  configure_file(${GLOWDASH_PACKAGING}/${page}.in ${CMAKE_BINARY_DIR}/packaging/${page} @ONLY)
-  set(compressed ${CMAKE_BINARY_DIR}/packaging/${page}.gz)
+  set(compressed ${GLOWDASH_MAN}/${page}.gz)
   add_custom_command(OUTPUT ${compressed}
-    COMMAND ${GLOWDASH_GZIP} -9 -n -c ${CMAKE_BINARY_DIR}/packaging/${page} > ${compressed}
-    DEPENDS ${CMAKE_BINARY_DIR}/packaging/${page}
+    COMMAND ${GLOWDASH_GZIP} -9 -n -c ${GLOWDASH_MAN}/${page} > ${compressed}
+    DEPENDS ${GLOWDASH_MAN}/${page}
     VERBATIM)
   list(APPEND GLOWDASH_MAN_PAGES ${compressed})
   install(FILES ${compressed} DESTINATION share/man/man${section})

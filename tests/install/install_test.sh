@@ -63,13 +63,22 @@ check_layout() {
         fail "the metadata's release is not the programs' version"
     grep -q '<content_rating type="oars-1.1">' "$metainfo" || fail "no content rating"
 
-    # Both manual pages, and the game's page describes every option its --help lists.
-    zcat "$p/share/man/man1/glowdash-tool.1.gz" | grep -q '^\.SH SUBCOMMANDS' || fail "glowdash-tool.1"
+    # Both manual pages, each describing every option or subcommand its program's --help lists.
     local page
     page=$(zcat "$p/share/man/man6/glowdash.6.gz")
     while read -r flag; do
-        grep -qF -- "$(sed 's/-/\\-/g' <<<"$flag")" <<<"$page" || fail "glowdash.6 does not describe $flag"
+        local troff
+        troff=$(sed 's/-/\\-/g' <<<"$flag")
+        grep -qxF ".B $troff" <<<"$page" || grep -qF ".BI $troff \"" <<<"$page" ||
+            fail "glowdash.6 does not describe $flag"
     done < <("$p/bin/glowdash" --help | sed -n 's/^  \(--[a-z-]*\).*/\1/p')
+    page=$(zcat "$p/share/man/man1/glowdash-tool.1.gz")
+    local subcommands
+    subcommands=$("$p/bin/glowdash-tool" --help | sed -n 's/^  \([a-z]\+\)  .*/\1/p')
+    [ -n "$subcommands" ] || fail "glowdash-tool --help lists no subcommands"
+    for sub in $subcommands; do
+        grep -qx "\.B $sub" <<<"$page" || fail "glowdash-tool.1 does not describe $sub"
+    done
 }
 
 check_relocated() {
