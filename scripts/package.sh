@@ -5,5 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
-cmake --build --preset release
+# What the package holds: the two programs, the demo songs and sounds, the manual pages.
+cmake --build --preset release --target glowdash glowdash-tool glowdash_demo_songs glowdash_man_pages
 (cd build/release && cpack -G DEB)
