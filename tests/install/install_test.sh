@@ -14,6 +14,7 @@ case_name=$3
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -138,18 +139,20 @@ check_package() {
         fail "cpack -G DEB"
     }
     local deb
-    deb=$(ls "$tmp"/cpack/glowdash_*.deb)
+    deb=$(ls "$tmp"/cpack/glowdash_*.deb) || fail "cpack made no glowdash_*.deb: $(ls "$tmp/cpack")"
     local version
     version=$(dpkg-deb -f "$deb" Version)
     [ "$(basename "$deb")" = "glowdash_${version}_$(dpkg --print-architecture).deb" ] || fail "named $deb"
     [ "glowdash $version" = "$("$build/glowdash" --version)" ] || fail "package version $version"
-    dpkg-deb -x "$deb" "$tmp/root"
+    dpkg-deb -x "$deb" "$tmp/root" || fail "dpkg-deb -x $deb"
     local programs=("$tmp/root/usr/bin/glowdash" "$tmp/root/usr/bin/glowdash-tool")
 
     # dpkg-shlibdeps on the packaged programs, run here on its own.
     mkdir -p "$tmp/shlibs/debian" && touch "$tmp/shlibs/debian/control"
     local found
-    found=$(cd "$tmp/shlibs" && dpkg-shlibdeps -O "${programs[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+    (cd "$tmp/shlibs" && dpkg-shlibdeps -O "${programs[@]}") >"$tmp/shlibs.out" 2>"$tmp/shlibs.err" ||
+        fail "dpkg-shlibdeps: $(cat "$tmp/shlibs.err")"
+    found=$(sed -n 's/^shlibs:Depends=//p' "$tmp/shlibs.out")
     local listed
     listed=$(dpkg-deb -f "$deb" Depends)
     [ -n "$listed" ] || fail "the package lists no dependencies"
