@@ -11,6 +11,8 @@ PACKAGES=(
   libsndfile1-dev libsoundtouch-dev libkissfft-dev
   librsvg2-dev  # SVG sprites (icons, covers) rasterised at the drawn size
   xvfb xauth xdotool
+  # OpenGL renderer: GL/EGL loading; Mesa's EGL and llvmpipe for headless GL and its tests.
+  libepoxy-dev libegl1 libegl-mesa0 libgl1-mesa-dri
   libglib2.0-dev  # GDBus: desktop notifications over the session bus
   dbus-daemon  # a private session bus for the desktop notifier test
   desktop-file-utils appstream  # checks of the installed desktop entry and metadata

@@ -15,6 +15,7 @@
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
 #include "core/LevelBlock.hpp"
+#include "core/Session.hpp"
 #include "core/Tools.hpp"
 #include "gameplay/GameController.hpp"
 #include "gameplay/InputController.hpp"
@@ -113,6 +114,7 @@ void AutoplayBot::HandleSignal(const Lumenrun::SignalGame& signal) {
     r["deathChallenge"] = controller->DeathChallenge();
     r["levelProgress"] = run.LastKnownAnalyticsData.LevelProgress;
     r["frames"] = GetContext().GetTime().FrameCount();
+    r["saved"] = !Lumenrun::Session::Instance().LastSaveError.has_value();
     outcome->result = std::move(r);
     outcome->done = true;
 }

@@ -1,7 +1,9 @@
 #include "app/DevConsole.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include "app/Widgets.hpp"
@@ -17,6 +19,9 @@ namespace Glowdash::App {
 
 void FrameRateMeter::Tick(double seconds) {
     if (!(seconds > 0)) return;
+    recent_[next_] = seconds;
+    next_ = (next_ + 1) % recent_.size();
+    count_ = std::min(count_ + 1, recent_.size());
     elapsed_ += seconds;
     ++frames_;
     // With a little slack, so that 30 frames of 1/60 s (summing a hair short) make a window.
@@ -27,13 +32,25 @@ void FrameRateMeter::Tick(double seconds) {
     }
 }
 
+double FrameRateMeter::OnePercentLow() const {
+    if (count_ == 0) return 0;
+    std::array<double, History> sorted{};
+    std::copy_n(recent_.begin(), count_, sorted.begin());
+    const std::size_t worst = std::max<std::size_t>(1, count_ / 100);
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(worst - 1),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(count_), std::greater<>());
+    double sum = 0;
+    for (std::size_t i = 0; i < worst; ++i) sum += sorted[i];
+    return static_cast<double>(worst) / sum;
+}
+
 bool QualityFor(std::string_view level, Engine::RenderQuality& out) {
     if (level == "low") {
-        out = {0.25f, false, 4};
+        out = {0.25f, false, 4, 0.5f};
     } else if (level == "medium") {
-        out = {0.5f, true, 2};
+        out = {0.5f, true, 2, 0.75f};
     } else if (level == "high") {
-        out = {1.0f, true, 1};
+        out = {1.0f, true, 1, 1.0f};
     } else {
         return false;
     }
@@ -153,9 +170,11 @@ void DevConsole::Run(const std::string& line) {
         }
         ctx.Services().GetOrCreate<Engine::RenderQuality>() = quality;
         char text[128];
-        std::snprintf(text, sizeof text, "quality %s: particles x%.2f, glows %s, equalizer bars 1 in %d",
+        std::snprintf(text, sizeof text,
+                      "quality %s: particles x%.2f, glows %s, equalizer bars 1 in %d, render scale %.2f",
                       words[1].c_str(), static_cast<double>(quality.ParticleRateScale),
-                      quality.Glows ? "on" : "off", quality.EqualizerBarStep);
+                      quality.Glows ? "on" : "off", quality.EqualizerBarStep,
+                      static_cast<double>(quality.RenderScale));
         Print(text);
     } else if (command == "ads" && words.size() == 2 &&
                (words[1] == "interstitial" || words[1] == "rewarded")) {
@@ -215,8 +234,8 @@ void DevConsole::Update() {
     if ((request != nullptr && request->active) != IsOpen()) SyncTextInput();
     if (TextFps != nullptr) {
         if (TextFps->gameObject().ActiveSelf() != fpsShown_) TextFps->gameObject().SetActive(fpsShown_);
-        char text[32];
-        std::snprintf(text, sizeof text, "FPS %.1f", meter_.Fps());
+        char text[64];
+        std::snprintf(text, sizeof text, "FPS %.1f  1%% low %.1f", meter_.Fps(), meter_.OnePercentLow());
         TextFps->SetText(text);
     }
 }

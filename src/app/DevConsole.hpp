@@ -14,9 +14,11 @@
 //   test ad grants nothing); "crosspromo init|interstitial|rewarded" (the house-ads client:
 //   activation, or a show request whose answer is reported); "quality low|medium|high" (the context's
 //   `Engine::RenderQuality`, see `QualityFor`).
-// - The frame rate is frames per second of real time, measured over windows of 0.5 s.
+// - The frame rate is frames per second of real time, measured over windows of 0.5 s, with the
+//   1 % low of the last 1000 frames beside it.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,15 +39,20 @@ namespace Glowdash::App {
 
 // Frames per second over windows of real time: `Tick` counts one frame of `seconds`; at the end of
 // each window of `WindowSeconds` the rate becomes that window's frames over its length. 0 before
-// the first window ends.
+// the first window ends. `OnePercentLow` is the rate of the slowest 1 % of the last `History`
+// frames (at least the slowest one): their count over their summed duration; 0 before any frame.
 class FrameRateMeter {
 public:
     static constexpr double WindowSeconds = 0.5;
+    static constexpr std::size_t History = 1000;
 
     void Tick(double seconds);
     double Fps() const { return fps_; }
+    double OnePercentLow() const;
 
 private:
+    std::array<double, History> recent_{};
+    std::size_t next_ = 0, count_ = 0;
     double elapsed_ = 0;
     int frames_ = 0;
     double fps_ = 0;

@@ -21,6 +21,7 @@
 #include "core/Tools.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/DataFolder.hpp"
+#include "platform/engine/DataFolderLock.hpp"
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/FrameLoop.hpp"
 #include "platform/engine/Log.hpp"
@@ -75,26 +76,31 @@ int ReportAutoplay(const AutoplayOutcome& outcome, const std::string& unfinished
         return 1;
     }
     std::cout << outcome.result.dump() << std::endl;
-    return 0;
+    // A result that could not be saved is lost: no success.
+    if (outcome.result.value("saved", true)) return 0;
+    std::cerr << "glowdash: progress could not be saved: "
+              << Lumenrun::Session::Instance().LastSaveError.value_or("unknown error") << '\n';
+    return 1;
 }
 
-// Draws the current frame offscreen and writes it as a PNG; throws on failure.
-void SaveHeadlessScreenshot(Engine::Context& context, const std::string& file) {
-    Engine::SaveFramePng(context, file);
+// Draws the current frame offscreen (with OpenGL for `--renderer gl`) and writes it as a PNG;
+// throws on failure.
+void SaveHeadlessScreenshot(Engine::Context& context, const std::string& file, bool opengl) {
+    Engine::SaveFramePng(context, file, opengl);
     Engine::Log::Info("Screenshot saved: " + file);
 }
 
 // Steps a headless autoplay run until its result (or error) is there. With a screenshot, the run
 // goes on to frame N whatever happens and writes it; a run not over by then is no failure.
 int RunAutoplay(Engine::Context& context, const AutoplayOutcome& outcome, std::optional<int64_t> frames,
-                const std::optional<std::string>& screenshot) {
+                const std::optional<std::string>& screenshot, bool opengl) {
     // An hour of frames unless told otherwise: an endless run must still end.
     const int64_t limit = frames.value_or(60LL * 60 * 60);
     const bool toTheFrame = screenshot && frames;
     for (int64_t i = 0; i < limit && (toTheFrame || !outcome.done) && !context.QuitRequested(); ++i)
         context.Step();
     if (toTheFrame) {
-        SaveHeadlessScreenshot(context, *screenshot);
+        SaveHeadlessScreenshot(context, *screenshot, opengl);
         if (!outcome.done && !outcome.error) return 0;
     }
     return ReportAutoplay(outcome, "the run did not end within " + std::to_string(limit) + " frames");
@@ -111,6 +117,20 @@ int ReportScript(const ScriptRunner& runner, int64_t frames) {
         return 1;
     }
     return 0;
+}
+
+// What writes killed in an earlier run left behind; only this run writes here now (the lock).
+void RemoveLeftoverWrites(const std::filesystem::path& dataFolder) {
+    int removed = 0;
+    for (const std::filesystem::path& folder : {dataFolder, dataFolder / "tracks"}) {
+        try {
+            removed += Engine::FileSystem::RemoveLeftoverTemporaries(folder);
+        } catch (const Engine::FileError& e) {
+            Engine::Log::Warning(std::string("Leftover temporary files not removed: ") + e.what());
+        }
+    }
+    if (removed > 0)
+        Engine::Log::Info("Removed " + std::to_string(removed) + " temporary files of interrupted writes");
 }
 
 // One row per option: the parser and the help text both read this table.
@@ -208,6 +228,24 @@ const std::vector<OptionRow>& OptionTable() {
                  throw std::invalid_argument("--size needs 320x240 to 7680x4320, got '" + v + "'");
              o.size = std::pair{w, h};
          }},
+        {"--renderer", "R", "draw with gl (default in a window) or software (SDL's renderer)",
+         [](LaunchOptions& o, const std::string&, const std::string& v) {
+             if (v != "gl" && v != "software")
+                 throw std::invalid_argument("--renderer needs gl or software, got '" + v + "'");
+             o.renderer = v;
+         }},
+        {"--vsync", "on|off", "wait for the display's vertical blank (default: the stored setting, on)",
+         [](LaunchOptions& o, const std::string&, const std::string& v) {
+             if (v != "on" && v != "off")
+                 throw std::invalid_argument("--vsync needs on or off, got '" + v + "'");
+             o.vsync = v == "on";
+         }},
+        {"--frame-cap", "N", "at most N frames per second (0: no cap; default: the stored setting)",
+         [](LaunchOptions& o, const std::string& flag, const std::string& v) {
+             const auto n = ParseInteger<int32_t>(flag, v);
+             if (n < 0 || n > 1000) throw std::invalid_argument("--frame-cap needs 0 to 1000");
+             o.frameCap = n;
+         }},
         {"--version", nullptr, "print the version and exit",
          [](LaunchOptions& o, const std::string&, const std::string&) { o.version = true; }},
         {"--help", nullptr, "print this help and exit (also -h)",
@@ -284,6 +322,19 @@ int Run(const LaunchOptions& options) {
         std::cerr << "glowdash: " << e.what() << '\n';
         return 1;
     }
+    // One game per data folder, for the whole run: a second one would lose the first one's results.
+    std::optional<Engine::DataFolderLock> folderLock;
+    try {
+        folderLock = Engine::DataFolderLock::Acquire(engine.dataFolder);
+    } catch (const Engine::DataFolderBusy& e) {
+        if (options.headless || !Engine::ShowErrorBox(e.what()))
+            std::cerr << "glowdash: " << e.what() << '\n';
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "glowdash: " << e.what() << '\n';
+        return 1;
+    }
+    RemoveLeftoverWrites(engine.dataFolder);
     if (options.frameMs)
         engine.fixedFrameSeconds = *options.frameMs / 1000.0;
     else if (options.headless)
@@ -330,6 +381,7 @@ int Run(const LaunchOptions& options) {
         }
         ScriptRunner* runner = nullptr;
         std::unique_ptr<Engine::GameWindow> window;
+        const bool opengl = options.renderer == std::string("gl");
         if (options.script) {
             try {
                 runner =
@@ -338,11 +390,11 @@ int Run(const LaunchOptions& options) {
                 std::cerr << "glowdash: " << *options.script << ": " << e.what() << '\n';
                 return 1;
             }
-            runner->Screenshot = [&context, &window](const std::string& file) {
+            runner->Screenshot = [&context, &window, opengl](const std::string& file) {
                 if (window)
                     window->SaveScreenshot(file);
                 else
-                    SaveHeadlessScreenshot(context, file);
+                    SaveHeadlessScreenshot(context, file, opengl);
             };
         }
         // What registering the scenes put in the registry belongs to no scene.
@@ -351,7 +403,7 @@ int Run(const LaunchOptions& options) {
         context.LoadScene(first);
         context.Scenes().ApplyPending();
         if (options.song && options.autoplay && options.headless && !runner) {
-            const int code = RunAutoplay(context, outcome, options.frames, options.screenshot);
+            const int code = RunAutoplay(context, outcome, options.frames, options.screenshot, opengl);
             context.Quit();
             return code;
         }
@@ -364,6 +416,9 @@ int Run(const LaunchOptions& options) {
         Engine::Log::Info("glowdash " GLOWDASH_VERSION " started in " + engine.dataFolder.string() +
                           (options.headless ? " (headless)" : ""));
 
+        Engine::FramePacing pacing = Engine::FramePacing::Load(context.Prefs());
+        if (options.vsync) pacing.Vsync = *options.vsync;
+        if (options.frameCap) pacing.FrameCap = *options.frameCap;
         if (!options.headless) {
             try {
                 Engine::WindowOptions windowOptions;
@@ -371,6 +426,9 @@ int Run(const LaunchOptions& options) {
                     windowOptions.width = options.size->first;
                     windowOptions.height = options.size->second;
                 }
+                windowOptions.vsync = pacing.Vsync;
+                if (options.renderer == std::string("software"))
+                    windowOptions.renderer = Engine::WindowRenderer::Sdl;
                 window = std::make_unique<Engine::GameWindow>(context, windowOptions);
             } catch (const std::exception& e) {
                 std::cerr << "glowdash: " << e.what() << " (--headless runs without a display)\n";
@@ -378,6 +436,7 @@ int Run(const LaunchOptions& options) {
             }
         }
         Engine::FrameLoop loop(context, window.get());
+        loop.SetFrameCap(pacing.FrameCap);
         const bool windowedAutoplay = options.song && options.autoplay && !options.script;
         stopRequested.store(false);
         // A watched bot run ends with its result, like a headless one.
@@ -394,7 +453,7 @@ int Run(const LaunchOptions& options) {
         if (options.frames) {
             if (window && options.screenshot) window->ScreenshotAtFrame(*options.frames, *options.screenshot);
             loop.RunFrames(*options.frames);
-            if (!window && options.screenshot) SaveHeadlessScreenshot(context, *options.screenshot);
+            if (!window && options.screenshot) SaveHeadlessScreenshot(context, *options.screenshot, opengl);
             context.Quit();
         } else {
             std::signal(SIGINT, OnStopSignal);

@@ -2,6 +2,7 @@
 //
 //   glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N]
 //            [--screenshot FILE] [--size WxH] [--no-ads] [--dev] [--scene NAME] [--script FILE]
+//            [--renderer gl|software] [--vsync on|off] [--frame-cap N]
 //            [--song ID [--autoplay] [--accuracy P | --skill novice|casual|expert] [--loops N]]
 //            [--version] [--help]
 //
@@ -25,6 +26,13 @@
 //   `--autoplay` it is frame N of the bot's run (the result line is printed when the run ended by
 //   then; a run still going is no failure).
 // - `--size WxH` opens the window at that size (headless: draws the screen at that size).
+// - `--renderer gl|software`: the window draws with OpenGL by default (falling back to SDL's
+//   renderer with one log line when no GL 3.3 context can be made); `software` keeps SDL's
+//   renderer. Headless screenshots use SDL's software renderer unless `gl` is given (EGL
+//   without a display, falling back the same way).
+// - `--vsync on|off` and `--frame-cap N` (frames per second, 0 = none) override the stored
+//   display settings (preferences "VSync", "FrameCap") for the run; the window's loop paces to
+//   the display's refresh rate, at least the game's target frame rate, at most the cap.
 // - `--frames N` runs N frames and exits 0; without it the game runs until interrupted
 //   (SIGINT/SIGTERM) or until the game quits.
 // - `--frame-ms F` fixes every frame's duration to F milliseconds (default for headless runs:
@@ -87,6 +95,11 @@ struct LaunchOptions {
     std::optional<std::pair<int32_t, int32_t>> size;
     // A content-tool run (GameSettings.IsContentTool).
     bool contentTool = false;
+    // "gl" or "software"; none: OpenGL in a window, SDL's software renderer headless.
+    std::optional<std::string> renderer;
+    // Override the stored display settings (FramePacing) for this run.
+    std::optional<bool> vsync;
+    std::optional<int> frameCap;
 };
 
 // Throws std::invalid_argument with a one-line message.

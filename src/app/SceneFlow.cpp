@@ -24,6 +24,7 @@
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/input/EventSystem.hpp"
+#include "platform/net/WebRequest.hpp"
 #include "platform/sdk/LocalSdks.hpp"
 #include "platform/ui/Button.hpp"
 #include "save/DataSave.hpp"
@@ -155,8 +156,7 @@ std::string RemoteConfigSource(const std::filesystem::path& dataFolder, const st
     }
     const std::filesystem::path local = dataFolder / "remote_config.json";
     std::error_code ec;
-    if (std::filesystem::is_regular_file(local, ec))
-        return "file://" + std::filesystem::absolute(local).string();
+    if (std::filesystem::is_regular_file(local, ec)) return Engine::WebRequest::FileAddress(local);
     return builtIn;
 }
 

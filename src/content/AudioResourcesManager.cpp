@@ -62,7 +62,7 @@ bool AudioResourcesManager::IsSafeSongId(std::string_view songId) {
 }
 
 std::string AudioResourcesManager::FileUri(const fs::path& path) {
-    return "file://" + fs::absolute(path).lexically_normal().string();
+    return Engine::WebRequest::FileAddress(path);
 }
 
 std::optional<fs::path> AudioResourcesManager::GetSongMp3Filename(const Engine::Context& context,
@@ -155,8 +155,8 @@ void AudioResourcesManager::GetAudioClip(Engine::Component& context, const std::
                 context.StartRoutine(FailLater(std::move(err), "No audio file for song: " + songId));
                 return;
             }
-            context.StartRoutine(LoadAudioClip(engine, "file://" + localFile->string(), std::move(err),
-                                               std::move(ok), std::nullopt, std::move(progress), false));
+            context.StartRoutine(LoadAudioClip(engine, FileUri(*localFile), std::move(err), std::move(ok),
+                                               std::nullopt, std::move(progress), false));
             return;
         }
     }
@@ -170,6 +170,11 @@ Engine::Routine AudioResourcesManager::LoadAudioClip(Engine::Context& context, s
     // Owned by this routine: stopping the routine releases (aborts) the request.
     const auto request = Engine::WebRequest::GetAudioClip(urlOrFile, context.MainThread());
     request->SetRemoteOnly(remoteOnly);
+    // Straight to the cache file, never whole in memory.
+    if (cacheFilename) {
+        Log::Info("writing to: " + cacheFilename->string());
+        request->SetDownloadFile(*cacheFilename);
+    }
     request->SendWebRequest();
     if (progress) {
         while (!request->isDone()) {
@@ -186,14 +191,6 @@ Engine::Routine AudioResourcesManager::LoadAudioClip(Engine::Context& context, s
         co_return;
     }
     if (responseOk) responseOk(request->audioClip());
-    if (cacheFilename) {
-        Log::Info("writing to: " + cacheFilename->string());
-        try {
-            Engine::FileSystem::WriteAtomic(*cacheFilename, request->data());
-        } catch (const Engine::FileError& e) {
-            Log::Warning(std::string("Song cache not written: ") + e.what());
-        }
-    }
 }
 
 Engine::Routine AudioResourcesManager::FailLater(ErrorCallback responseErr, std::string error) {

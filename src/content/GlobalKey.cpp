@@ -1,12 +1,24 @@
 #include "content/GlobalKey.hpp"
 
+#include <openssl/crypto.h>
+
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Resources.hpp"
 
 namespace Kelmora::Content {
+
+void WipeSecret(std::string& text) {
+    OPENSSL_cleanse(text.data(), text.size());
+}
+
+ContentKey::~ContentKey() {
+    WipeSecret(passPhrase);
+    OPENSSL_cleanse(salt.data(), salt.size());
+}
+
 namespace {
 
 constexpr const char* kPassPhraseVariable = "GLOWDASH_CONTENT_PASS_PHRASE";
@@ -56,11 +68,16 @@ ContentKey GlobalKey::LoadContentKey(const EnvironmentLookup& environment,
     const auto named = environment(kSettingsVariable);
     const std::filesystem::path file =
         named && !named->empty() ? std::filesystem::path(*named) : defaultSettingsFile;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    std::string text;
+    try {
+        text = Engine::FileSystem::ReadText(file, Engine::FileSystem::Limits::Settings);
+    } catch (const Engine::FileNotFound&) {
         throw ContentKeyError("content key is not configured (no deployment settings at " + file.string() +
                               ")");
-    const nlohmann::json settings = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    } catch (const Engine::FileError& e) {
+        throw ContentKeyError(std::string("deployment settings not read: ") + e.what());
+    }
+    const nlohmann::json settings = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!settings.is_object())
         throw ContentKeyError("deployment settings " + file.string() + " are not a JSON object");
     const auto phraseIt = settings.find(kPassPhraseMember);

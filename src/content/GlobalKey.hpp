@@ -11,11 +11,16 @@
 
 namespace Kelmora::Content {
 
-// The pass phrase and salt content files are encrypted with. Deployment values: never logged.
+// The pass phrase and salt content files are encrypted with. Deployment values: never logged,
+// and wiped from memory when the key goes (every copy wipes its own).
 struct ContentKey {
     std::string passPhrase;
     std::vector<uint8_t> salt;
+    ~ContentKey();
 };
+
+// Overwrites the text's bytes with zeros in a way the compiler keeps; for secrets.
+void WipeSecret(std::string& text);
 
 // Raised when no content key is configured or the configured one is malformed. The message never
 // carries the values.

@@ -23,7 +23,8 @@ ContentPack Load(const std::string& builtInAsset, const CatalogueSource& source)
     }
     Engine::Log::Info("load track list from server");
     try {
-        return ContentPack::LoadFromCSV(Engine::FileSystem::ReadText(fetched));
+        return ContentPack::LoadFromCSV(
+            Engine::FileSystem::ReadText(fetched, Engine::FileSystem::Limits::Catalogue));
     } catch (const std::exception& e) {
         // The fetched file stays as it is; the built-in catalogue is always there.
         Engine::Log::Error(std::string("fetched track list failed to load: ") + e.what());

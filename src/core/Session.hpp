@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/Intent.hpp"
@@ -26,6 +27,8 @@ public:
     std::string SelectedSongId;
     std::string LastKnownTrackName;
     int64_t LastKnownScore = 0;
+    // Why the last write of the save failed; none once a write succeeded.
+    std::optional<std::string> LastSaveError;
     std::shared_ptr<Lumenrun::Intent> Intent;
     std::string AudioFilename;
     int32_t BPM = 0;

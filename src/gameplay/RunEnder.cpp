@@ -7,6 +7,7 @@
 #include "core/DataGameSession.hpp"
 #include "core/GameSettings.hpp"
 #include "core/Session.hpp"
+#include "core/Signals.hpp"
 #include "core/Tools.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/GameObject.hpp"
@@ -121,10 +122,18 @@ void RunEnder::SendEndLevelAnalytics(const RunFacts& run, const DataGameSession&
 
 void RunEnder::SaveToDisk(const GameSettings& settings, const std::shared_ptr<DataSave>& save) {
     if (!save) return;
+    Session& shared = Session::Instance();
     try {
-        DataSaver::Instance().SaveInBackground(settings.PathSaves, save);
+        // Written at once rather than by the background writer: a failure must reach the player
+        // and the run's result now.
+        DataSaver::Instance().Save(settings.PathSaves, save);
+        shared.LastSaveError.reset();
     } catch (const std::exception& e) {
         Log::Error(std::string("save data not written: ") + e.what());
+        shared.LastSaveError = e.what();
+        // Never a silent success: the player learns that this result is not kept.
+        if (auto* context = Engine::Context::TryCurrent())
+            context->Signals().Send(SignalShowToast(std::string("progress could not be saved: ") + e.what()));
     }
 }
 

@@ -55,7 +55,7 @@ std::filesystem::path DataSaver::PathFor(const std::string& path, std::string_vi
 
 std::optional<std::vector<uint8_t>> DataSaver::ReadFile(const std::filesystem::path& file) {
     try {
-        return Engine::FileSystem::ReadBytes(file);
+        return Engine::FileSystem::ReadBytes(file, Engine::FileSystem::Limits::Save);
     } catch (const Engine::FileError&) {
         return std::nullopt;  // missing or not readable: an empty save
     }
@@ -88,6 +88,8 @@ std::optional<std::string> DataSaver::TakeNotice() {
 }
 
 void DataSaver::WriteFile(const std::filesystem::path& file, std::span<const uint8_t> bytes) {
+    // A data folder removed while the game runs is made again rather than losing the result.
+    if (file.has_parent_path()) Engine::FileSystem::CreateFolder(file.parent_path());
     Engine::FileSystem::WriteAtomic(file, bytes);
 }
 

@@ -36,7 +36,8 @@ struct SavedClass<DataSave> {
 //   when taken; nothing is overwritten), with a warning naming it and why, and a notice for the
 //   player (`TakeNotice`), so the next save cannot destroy what is left of the progress.
 // - Save writes the file atomically (a temporary file flushed and renamed over the old one, so
-//   a crash or a full disk never loses the previous save), then remembers the object. A failed
+//   a crash or a full disk never loses the previous save), then remembers the object. A missing
+//   data folder (removed while the game ran) is created again first. A failed
 //   write raises to the caller and leaves `cash` as it was.
 // - SaveInBackground encodes on the calling thread, remembers the object at once and hands the
 //   bytes to the store's writer thread (`SaveWriter`): the same atomic write, off the caller's

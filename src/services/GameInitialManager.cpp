@@ -1,11 +1,10 @@
 #include "services/GameInitialManager.hpp"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "core/Development.hpp"
 #include "platform/engine/Context.hpp"
+#include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/Resources.hpp"
 #include "services/AdHelper.hpp"
@@ -27,11 +26,12 @@ GameInitialManager* GameInitialManager::Instance() {
 
 std::optional<std::string> GameInitialManager::DeploymentSettingJson(const Engine::Resources& resources) {
     if (const char* named = std::getenv("GLOWDASH_DEPLOYMENT_SETTINGS"); named != nullptr && *named != '\0') {
-        std::ifstream in(named, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
+        try {
+            return Engine::FileSystem::ReadText(named, Engine::FileSystem::Limits::Settings);
+        } catch (const Engine::FileError& e) {
+            Engine::Log::Warning(std::string("Deployment settings not read: ") + e.what());
+            return std::nullopt;
+        }
     }
     return resources.LoadText("BuildSetting.json");
 }

@@ -39,6 +39,9 @@ std::optional<InitialSettingData> InitialSettingData::FromJson(std::string_view 
         // Only the position: the parser's own message quotes the text it read, which may be a key.
         throw std::runtime_error("Build settings are not valid JSON (at byte " + std::to_string(e.byte) +
                                  ")");
+    } catch (const nlohmann::json::exception&) {
+        // A number out of range (found by fuzzing): also no valid settings, said without the text.
+        throw std::runtime_error("Build settings are not valid JSON (a number out of range)");
     }
     if (json.is_null()) return std::nullopt;
     if (!json.is_object()) throw std::runtime_error("Build settings are not a JSON object");

@@ -100,7 +100,7 @@ bool StartSceneController::StoredCatalogueCurrent(const std::filesystem::path& f
     // A file kept before its address was recorded is taken as the current one.
     if (!storedUrl.empty() && storedUrl != url) return false;
     try {
-        CheckCatalogue(Engine::FileSystem::ReadText(file));
+        CheckCatalogue(Engine::FileSystem::ReadText(file, Engine::FileSystem::Limits::Catalogue));
         return true;
     } catch (const std::exception& e) {
         Engine::Log::Warning("the stored catalogue " + file.string() + " does not read: " + e.what());
@@ -136,6 +136,7 @@ Engine::Routine StartSceneController::Download(std::string url, std::filesystem:
     Engine::Context& context = GetContext();
     auto request = Engine::WebRequest::Get(url, context.MainThread());
     request->SetRemoteOnly(true);
+    request->SetMaxBytes(Engine::FileSystem::Limits::Catalogue);
     request->SetStallTimeout(std::chrono::milliseconds(static_cast<int64_t>(DownloadLimitSeconds * 1000)));
     request->SendWebRequest();
     const double engineStart = context.GetTime().RealTime();

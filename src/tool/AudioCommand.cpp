@@ -4,6 +4,7 @@
 
 #include "platform/audio/AudioDecoder.hpp"
 #include "tool/Commands.hpp"
+#include "tool/Output.hpp"
 #include "tool/QuietStandardError.hpp"
 
 namespace Glowdash::Tool {
@@ -37,7 +38,7 @@ void RegisterAudioCommands(CLI::App& app) {
             failure = e.what();
         }
         if (!failure.empty()) Fail(failure);
-        std::cout << out.dump() << '\n';
+        std::cout << Dump(out) << '\n';
     });
 }
 

@@ -10,6 +10,7 @@
 #include "platform/render/SceneRenderer.hpp"
 #include "presentation/BackgroundPreview.hpp"
 #include "tool/Commands.hpp"
+#include "tool/Output.hpp"
 #include "tool/ToolContext.hpp"
 
 namespace Glowdash::Tool {
@@ -42,6 +43,7 @@ void Render(const RenderOptions& options) {
         Engine::SceneRenderer renderer;
         renderer.Render(engine, target.Renderer(), options.width, options.height);
         renderer.ReleaseTextures();
+        const auto lock = LockOutputFolder(options.out);
         Engine::SavePng(target.Surface(), options.out);
     } catch (const std::exception& e) {
         Fail(std::string("cannot render the picture: ") + e.what());
@@ -52,7 +54,7 @@ void Render(const RenderOptions& options) {
     out["width"] = options.width;
     out["height"] = options.height;
     out["seconds"] = options.seconds;
-    std::cout << out.dump(2) << '\n';
+    std::cout << Dump(out, 2) << '\n';
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/audio/AudioDecoder.hpp"
 #include "platform/engine/SignalBus.hpp"
 #include "tool/Commands.hpp"
+#include "tool/Output.hpp"
 #include "tool/QuietStandardError.hpp"
 #include "usertracks/BPMDetector.hpp"
 #include "usertracks/BeatTracker.hpp"
@@ -57,7 +58,7 @@ void RegisterBpmCommands(CLI::App& app) {
         nlohmann::ordered_json first = nlohmann::ordered_json::array();
         for (size_t i = 0; i < grid.beats.size() && i < 16; ++i) first.push_back(Seconds(grid.beats[i]));
         out["beats"] = first;
-        std::cout << out.dump() << '\n';
+        std::cout << Dump(out) << '\n';
     });
 }
 

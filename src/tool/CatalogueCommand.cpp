@@ -50,7 +50,7 @@ void RegisterCatalogueCommands(CLI::App& app) {
     read->add_option("FILE", options->file, "catalogue CSV")->required();
     read->add_flag("--init", options->init, "number the songs from 1 as the game's first load does");
     read->callback([options] {
-        const auto bytes = ReadInputFile(options->file);
+        const auto bytes = ReadInputFile(options->file, Engine::FileSystem::Limits::Catalogue);
         try {
             auto content = Lumenrun::ContentPack::LoadFromCSV(std::string(bytes.begin(), bytes.end()));
             if (options->init) Lumenrun::RenumberForInit(content);

@@ -5,7 +5,12 @@
 // Each subcommand family registers itself on the tool's app; main() calls them all.
 namespace Glowdash::Tool {
 
-// Output and failure conventions shared by every subcommand.
+// How a subcommand fails: `Fail` throws a `Failure`, which main() prints as one line on standard
+// error before exiting 1 (after every destructor ran: scratch folders removed, locks released).
+// Not a std::exception, so that no subcommand's own handler takes it for one of its errors.
+struct Failure {
+    std::string message;
+};
 [[noreturn]] void Fail(const std::string& message);
 
 void RegisterMidiCommands(CLI::App& app);

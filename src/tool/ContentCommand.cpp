@@ -9,19 +9,12 @@
 #include "platform/engine/FileSystem.hpp"
 #include "tool/Commands.hpp"
 #include "tool/ContentInput.hpp"
+#include "tool/Output.hpp"
 
 namespace Glowdash::Tool {
 namespace {
 
 using Kelmora::Data::Difficulty;
-
-void WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes) {
-    try {
-        Engine::FileSystem::WriteAtomic(path, bytes);
-    } catch (const Engine::FileError& e) {
-        Fail("cannot write " + path + ": " + e.what());
-    }
-}
 
 void RegisterNotes(CLI::App& content) {
     struct Options {
@@ -51,7 +44,7 @@ void RegisterNotes(CLI::App& content) {
             FailMidiLoad(e.InnerMessage());
         }
         if (!error.empty()) Fail(error);
-        std::cout << Kelmora::Data::NotesToJson(result).dump(2) << '\n';
+        std::cout << Dump(Kelmora::Data::NotesToJson(result), 2) << '\n';
     });
 }
 
@@ -78,8 +71,8 @@ void RegisterCipher(CLI::App& content, const std::string& name, bool encrypt) {
             Fail(std::string(encrypt ? "content encryption failed: " : "content decryption failed: ") +
                  e.what());
         }
-        WriteOutput(options->out, output);
-        std::cout << nlohmann::json{{"bytes", output.size()}}.dump() << '\n';
+        WriteOutputFile(options->out, output);
+        std::cout << Dump(nlohmann::json{{"bytes", output.size()}}) << '\n';
     });
 }
 

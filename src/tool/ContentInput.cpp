@@ -1,5 +1,7 @@
 #include "tool/ContentInput.hpp"
 
+#include <iostream>
+
 #include "content/CryptoHelper.hpp"
 #include "platform/crypto/CryptoError.hpp"
 #include "platform/engine/FileSystem.hpp"
@@ -18,8 +20,14 @@ void ContentKeyOptions::AddTo(CLI::App& command) {
 Kelmora::Content::ContentKey ContentKeyOptions::Resolve() const {
     try {
         if (passPhraseOption != nullptr && passPhraseOption->count() > 0) {
+            std::cerr
+                << "glowdash-tool: warning: a pass phrase on the command line is visible to other users "
+                   "(in the process list); prefer GLOWDASH_CONTENT_PASS_PHRASE and "
+                   "GLOWDASH_CONTENT_SALT_HEX\n";
             if (passPhrase.empty()) Fail("content pass phrase is empty");
-            return {passPhrase, Kelmora::Content::ParseContentSalt(saltHex)};
+            Kelmora::Content::ContentKey key{passPhrase, Kelmora::Content::ParseContentSalt(saltHex)};
+            Kelmora::Content::WipeSecret(passPhrase);  // the key holds the only copy now
+            return key;
         }
         return Kelmora::Content::GlobalKey::GetContentKey();
     } catch (const Kelmora::Content::ContentKeyError& e) {
@@ -27,9 +35,9 @@ Kelmora::Content::ContentKey ContentKeyOptions::Resolve() const {
     }
 }
 
-std::vector<uint8_t> ReadInputFile(const std::string& path) {
+std::vector<uint8_t> ReadInputFile(const std::string& path, uint64_t maxBytes) {
     try {
-        return Engine::FileSystem::ReadBytes(path);
+        return Engine::FileSystem::ReadBytes(path, maxBytes);
     } catch (const Engine::FileError& e) {
         Fail("cannot read " + path + ": " + e.what());
     }

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "content/GlobalKey.hpp"
+#include "platform/engine/FileSystem.hpp"
 
 // Shared by the content subcommands: the key options and reading a (possibly encrypted) file.
 namespace Glowdash::Tool {
 
 struct ContentKeyOptions {
-    std::string passPhrase;
+    // Wiped once Resolve has made the key of it.
+    mutable std::string passPhrase;
     std::string saltHex;
     CLI::Option* passPhraseOption = nullptr;
     CLI::Option* saltOption = nullptr;
@@ -22,8 +24,9 @@ struct ContentKeyOptions {
     Kelmora::Content::ContentKey Resolve() const;
 };
 
-// The file's bytes; fails the tool when it cannot be read.
-std::vector<uint8_t> ReadInputFile(const std::string& path);
+// The file's bytes; fails the tool when it cannot be read (not a regular file, over `maxBytes`).
+std::vector<uint8_t> ReadInputFile(const std::string& path,
+                                   uint64_t maxBytes = Engine::FileSystem::Limits::Default);
 
 // The plaintext of a content file: decrypted with the key when `encrypted`, else the bytes as read.
 std::vector<uint8_t> ReadContentFile(const std::string& path, bool encrypted, const ContentKeyOptions& key);

@@ -1,7 +1,6 @@
 // Note maps and levels: `map read`, `level`, `usernotes`.
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -13,32 +12,26 @@
 #include "core/SettingsAssets.hpp"
 #include "gameplay/LevelGenerator.hpp"
 #include "gameplay/MapReader.hpp"
+#include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/Resources.hpp"
 #include "tool/Commands.hpp"
+#include "tool/Output.hpp"
 #include "tool/ToolContext.hpp"
 
 namespace Glowdash::Tool {
 
 namespace {
 
-// Note maps of real songs are a few hundred kilobytes; anything far larger is refused unread.
-constexpr std::uintmax_t kMaxNoteMapBytes = 16u << 20;
 // Longest user track accepted, in seconds (a day).
 constexpr double kMaxUserTrackSeconds = 86400.0;
 
 std::string ReadNoteMapFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail("Cannot read note map: " + path);
-    std::string text;
-    char buffer[1 << 16];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxNoteMapBytes) Fail("Note map too large (over 16 MiB): " + path);
+    try {
+        return Engine::FileSystem::ReadText(path, Engine::FileSystem::Limits::NoteMap);
+    } catch (const Engine::FileError& e) {
+        Fail("Cannot read note map: " + std::string(e.what()));
     }
-    if (in.bad()) Fail("Cannot read note map: " + path);
-    return text;
 }
 
 nlohmann::json VectorJson(const Engine::Vector3& v) {
@@ -89,7 +82,7 @@ void RegisterLevelCommands(CLI::App& app) {
         const std::string text = ReadNoteMapFile(*readFile);
         nlohmann::json out;
         RunLogged([&] { out = Kelmora::Data::NotesToJson(GameTools::MapReader::ReadMap(text)); });
-        std::cout << out.dump() << '\n';
+        std::cout << Dump(out) << '\n';
     });
 
     struct LevelArgs {
@@ -123,7 +116,7 @@ void RegisterLevelCommands(CLI::App& app) {
             generator.GenerateDifficult({}, level->simple, level->index);
             out = BlocksJson(generator.levelBlocks());
         });
-        std::cout << out.dump() << '\n';
+        std::cout << Dump(out) << '\n';
     });
 
     struct UserNotesArgs {
@@ -147,7 +140,7 @@ void RegisterLevelCommands(CLI::App& app) {
             out = Kelmora::Data::NotesToJson(GameTools::LevelGenerator::GenerateNotesForUserTrack(
                 user->bpm, static_cast<float>(user->length)));
         });
-        std::cout << out.dump() << '\n';
+        std::cout << Dump(out) << '\n';
     });
 }
 

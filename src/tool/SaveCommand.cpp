@@ -9,6 +9,7 @@
 #include "save/DataSaver.hpp"
 #include "tool/Commands.hpp"
 #include "tool/ContentInput.hpp"
+#include "tool/Output.hpp"
 
 namespace Glowdash::Tool {
 namespace {
@@ -29,7 +30,7 @@ void RegisterSaveCommands(CLI::App& app) {
     auto* dump = save->add_subcommand("dump", "print a save file as JSON");
     dump->add_option("FILE", *file, "save file")->required();
     dump->callback([file] {
-        const auto bytes = ReadInputFile(*file);
+        const auto bytes = ReadInputFile(*file, Engine::FileSystem::Limits::Save);
         try {
             Print(Lumenrun::DataSaveJson::ToJson(Lumenrun::DataSaveFormat::Decode(bytes)));
         } catch (const Engine::Nrbf::FormatError& e) {
@@ -48,7 +49,7 @@ void RegisterSaveCommands(CLI::App& app) {
     write->add_option("IN", options->in, "JSON file")->required();
     write->add_option("OUT", options->out, "save file to write")->required();
     write->callback([options] {
-        const auto bytes = ReadInputFile(options->in);
+        const auto bytes = ReadInputFile(options->in, Engine::FileSystem::Limits::Save);
         Lumenrun::DataSave data;
         try {
             data = Lumenrun::DataSaveJson::FromJson(Lumenrun::DataSaveJson::ParseOrdered(
@@ -57,11 +58,7 @@ void RegisterSaveCommands(CLI::App& app) {
             Fail(options->in + " is not a save in JSON: " + e.what());
         }
         const auto encoded = Lumenrun::SavedClass<Lumenrun::DataSave>::Encode(data);
-        try {
-            Engine::FileSystem::WriteAtomic(options->out, encoded);
-        } catch (const Engine::FileError& e) {
-            Fail(std::string("cannot write ") + options->out + ": " + e.what());
-        }
+        WriteOutputFile(options->out, encoded);
         Print(Json{{"written", options->out}, {"bytes", encoded.size()}});
     });
 }

@@ -12,6 +12,7 @@
 #include "platform/engine/FileSystem.hpp"
 #include "tool/Commands.hpp"
 #include "tool/ContentInput.hpp"
+#include "tool/Output.hpp"
 
 namespace Glowdash::Tool {
 namespace {
@@ -32,12 +33,17 @@ Engine::AudioFileFormat FormatOf(const fs::path& out) {
 // leaves a half-written song behind.
 void WriteAudioAtomic(const fs::path& out, Engine::AudioFileFormat format,
                       const Lumenrun::Demo::RenderedAudio& audio) {
+    if (out.has_parent_path()) {
+        std::error_code ec;
+        fs::create_directories(out.parent_path(), ec);
+    }
+    const auto lock = LockOutputFolder(out);
     fs::path temporary = out;
     temporary += ".part" + out.extension().string();
     try {
-        if (out.has_parent_path()) fs::create_directories(out.parent_path());
+        const fs::path target = Engine::FileSystem::ReplaceableTarget(out);
         Engine::WriteAudioFile(temporary.string(), format, 2, audio.sampleRate, audio.samples);
-        fs::rename(temporary, out);
+        fs::rename(temporary, target);
     } catch (const std::exception& e) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
@@ -59,7 +65,7 @@ void RegisterRender(CLI::App& content) {
         ->check(CLI::Range(0.0, 60.0));
     render->callback([options] {
         const auto format = FormatOf(options->out);
-        const auto bytes = ReadInputFile(options->midi);
+        const auto bytes = ReadInputFile(options->midi, Engine::FileSystem::Limits::Midi);
         Lumenrun::Demo::Score score;
         try {
             score = Lumenrun::Demo::Score::FromMidi(bytes);
@@ -69,7 +75,12 @@ void RegisterRender(CLI::App& content) {
         if (score.notes.empty()) Fail("no notes to play in " + options->midi);
         Lumenrun::Demo::RenderOptions settings;
         settings.tailSeconds = options->tail;
-        const auto audio = Lumenrun::Demo::RenderScore(score, settings);
+        Lumenrun::Demo::RenderedAudio audio;
+        try {
+            audio = Lumenrun::Demo::RenderScore(score, settings);
+        } catch (const Lumenrun::Demo::RenderLimitError& e) {
+            Fail("cannot render " + options->midi + ": " + e.what());
+        }
         WriteAudioAtomic(options->out, format, audio);
         const double seconds = static_cast<double>(audio.Frames()) / audio.sampleRate;
         const auto levels = Lumenrun::Demo::MeasureLevels(audio, 0, seconds);
@@ -80,7 +91,7 @@ void RegisterRender(CLI::App& content) {
                               {"notes", score.notes.size()},
                               {"peak", levels.peak},
                               {"rms", levels.rms}};
-        std::cout << out.dump() << "\n";
+        std::cout << Dump(out) << "\n";
     });
 }
 
@@ -93,7 +104,7 @@ void RegisterMap(CLI::App& content) {
     map->add_option("MIDI", options->midi, "MIDI file")->required();
     map->add_option("OUT", options->out, "note map to write (CSV)")->required();
     map->callback([options] {
-        const auto bytes = ReadInputFile(options->midi);
+        const auto bytes = ReadInputFile(options->midi, Engine::FileSystem::Limits::Midi);
         Kelmora::Data::NoteList notes;
         try {
             notes = Lumenrun::Demo::ChartNotes(bytes);
@@ -104,12 +115,7 @@ void RegisterMap(CLI::App& content) {
         }
         if (notes.empty()) Fail("no chart notes in " + options->midi);
         const std::string text = Lumenrun::Demo::NoteMapText(notes);
-        try {
-            Engine::FileSystem::WriteAtomic(
-                options->out, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-        } catch (const Engine::FileError& e) {
-            Fail("cannot write " + options->out + ": " + e.what());
-        }
+        WriteOutputFile(options->out, text);
         int counts[3] = {0, 0, 0};
         for (const auto& note : notes) {
             if (note->stringIndex >= 0 && note->stringIndex < 3) ++counts[note->stringIndex];
@@ -117,7 +123,7 @@ void RegisterMap(CLI::App& content) {
         nlohmann::json out = {{"path", options->out}, {"notes", notes.size()},
                               {"tiles", counts[0]},   {"orbs", counts[1]},
                               {"hoops", counts[2]},   {"lastTime", notes.back()->timeAppear}};
-        std::cout << out.dump() << "\n";
+        std::cout << Dump(out) << "\n";
     });
 }
 

@@ -1,15 +1,14 @@
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "tool/Commands.hpp"
+#include "tool/Output.hpp"
 
 namespace Glowdash::Tool {
 
 void Fail(const std::string& message) {
-    std::cerr << message << '\n';
-    std::exit(1);
+    throw Failure{message};
 }
 
 }  // namespace Glowdash::Tool
@@ -78,8 +77,14 @@ int main(int argc, char** argv) {
             if (e.get_exit_code() == 0) return app.exit(e);  // --help
             Glowdash::Tool::Fail(path + ": " + e.what() + "; " + path + " --help explains");
         }
+    } catch (const Glowdash::Tool::Failure& failure) {
+        std::cerr << Glowdash::Tool::Printable(failure.message) << '\n';
+        return 1;
     } catch (const std::exception& e) {
-        std::cerr << e.what() << '\n';
+        std::cerr << Glowdash::Tool::Printable(e.what()) << '\n';
+        return 1;
+    } catch (...) {
+        std::cerr << "glowdash-tool: unexpected failure\n";
         return 1;
     }
     return 0;

@@ -164,7 +164,7 @@ int32_t BPMDetector::FoldTempo(double rawBpm) {
 Engine::Routine BPMDetector::StartDetectingBPMFromFile(Engine::Context& context, std::string filename,
                                                        bool sendSignal) {
     const std::unique_ptr<Engine::WebRequest> request =
-        Engine::WebRequest::GetAudioClip("file://" + filename, context.MainThread());
+        Engine::WebRequest::GetAudioClip(Engine::WebRequest::FileAddress(filename), context.MainThread());
     request->SendWebRequest();
     co_await request->Wait();
 

@@ -29,7 +29,7 @@ public:
     static constexpr int32_t MIN_BPM = 90;
     static constexpr int32_t MAX_BPM = 180;
 
-    // Loads "file://" + filename as audio, waits for it, and runs DetectBPM on it. A file that
+    // Loads the file address of filename as audio, waits for it, and runs DetectBPM on it. A file that
     // cannot be loaded or decoded reports tempo 0 (SignalOnBpmDetected{0} when sendSignal is set).
     static Engine::Routine StartDetectingBPMFromFile(Engine::Context& context, std::string filename,
                                                      bool sendSignal);

@@ -391,8 +391,7 @@ bool BeatGrid::IsSteady() const {
     return tempo > 0 && !beats.empty() && confidence >= BeatTracker::kSteadyConfidence;
 }
 
-BeatTracker::BeatTracker(int channels, int sampleRate)
-    : channels_(std::max(1, channels)), sampleRate_(sampleRate) {
+BeatTracker::BeatTracker(int channels, int sampleRate) : channels_(std::max(1, channels)) {
     if (sampleRate <= 0) throw std::invalid_argument("beat analysis needs a positive sample rate");
     decimation_ = std::max(1, static_cast<int>(std::lround(sampleRate / kTargetRate)));
     rate_ = static_cast<double>(sampleRate) / decimation_;

@@ -89,7 +89,6 @@ private:
     void ProcessFrame();
 
     int channels_;
-    int sampleRate_;
     int decimation_;
     double rate_;  // rate after decimation
     float decimSum_ = 0;

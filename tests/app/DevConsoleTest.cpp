@@ -119,7 +119,7 @@ TEST_F(DevConsoleTest, CommandsAnswerAndChangeWhatTheyName) {
     const Case cases[] = {
         {"scene Nowhere", "no scene named 'Nowhere'"},
         {"quality ultra", "quality needs low, medium or high"},
-        {"quality low", "quality low: particles x0.25, glows off, equalizer bars 1 in 4"},
+        {"quality low", "quality low: particles x0.25, glows off, equalizer bars 1 in 4, render scale 0.50"},
         {"fps", "frame rate shown"},
         {"ads rewarded", "ads: no ad mediator in this run"},
         {"crosspromo rewarded", "crosspromo: no cross promotion in this run"},
@@ -140,6 +140,7 @@ TEST_F(DevConsoleTest, CommandsAnswerAndChangeWhatTheyName) {
     EXPECT_EQ(quality.ParticleRateScale, 0.25f);
     EXPECT_FALSE(quality.Glows);
     EXPECT_EQ(quality.EqualizerBarStep, 4);
+    EXPECT_EQ(quality.RenderScale, 0.5f);
     EXPECT_EQ(console->Output().size(), DevConsole::OutputLines);
 }
 
@@ -192,7 +193,7 @@ TEST_F(DevConsoleTest, F3ShowsTheFrameRate) {
     Press(Key::F3);
     for (int i = 0; i < 6; ++i) Frame();
     ASSERT_TRUE(console->TextFps->gameObject().ActiveInHierarchy());
-    EXPECT_EQ(console->TextFps->GetText(), "FPS 10.0");  // frames of 0.1 s
+    EXPECT_EQ(console->TextFps->GetText(), "FPS 10.0  1% low 10.0");  // frames of 0.1 s
     Press(Key::F3);
     EXPECT_FALSE(console->TextFps->gameObject().ActiveInHierarchy());
 }
@@ -216,6 +217,32 @@ TEST(FrameRateMeter, AveragesEachHalfSecondOfRealTime) {
         FrameRateMeter meter;
         for (double dt : c.frames) meter.Tick(dt);
         EXPECT_NEAR(meter.Fps(), c.fps, 1e-9) << c.frames.size() << " frames";
+    }
+}
+
+TEST(FrameRateMeter, OnePercentLowIsTheRateOfTheSlowestHundredthOfRecentFrames) {
+    struct Case {
+        const char* what;
+        std::vector<double> frames;
+        double low;
+    };
+    std::vector<double> steady(500, 0.01);
+    std::vector<double> hitches(1000, 0.01);
+    for (int i = 0; i < 10; ++i) hitches[static_cast<std::size_t>(i) * 100] = 0.05;  // ten of 1000 slow
+    std::vector<double> forgotten(1500, 0.01);
+    forgotten[0] = 1.0;  // older than the last 1000 frames
+    std::vector<double> fewFrames = {0.01, 0.02, 0.04};
+    const Case cases[] = {
+        {"no frames", {}, 0},
+        {"steady 100 fps", steady, 100},
+        {"ten hitches in 1000 frames", hitches, 20},
+        {"a stall 1500 frames ago", forgotten, 100},
+        {"under 100 frames: the slowest one", fewFrames, 25},
+    };
+    for (const Case& c : cases) {
+        FrameRateMeter meter;
+        for (double dt : c.frames) meter.Tick(dt);
+        EXPECT_NEAR(meter.OnePercentLow(), c.low, 1e-6) << c.what;
     }
 }
 

@@ -207,10 +207,21 @@ TEST(DataSaver, AFailedWriteRaisesAndKeepsThePreviousObject) {
     EXPECT_THROW(saver.Save("/blocked", second), Engine::FileError);
     EXPECT_EQ(saver.Load<DataSave>(kPath), first);
 
-    DataSaver missing(folder / "no such folder");
-    EXPECT_THROW(missing.Save(kPath, second), Engine::FileError);
-    EXPECT_EQ(*missing.Load<DataSave>(kPath), DataSave{});
     EXPECT_EQ(Engine::FileSystem::ReadBytes(folder / "game_data_v3_DataSave"), before);
+}
+
+// The data folder removed while the game ran: made again, and the result is written.
+TEST(DataSaver, AMissingDataFolderIsMadeAgainBeforeSaving) {
+    TestSupport::TempFolder folder;
+    const auto data = folder / "data";
+    DataSaver saver(data);
+    auto save = std::make_shared<DataSave>();
+    save->Orbs = 7;
+    saver.Save(kPath, save);
+    std::filesystem::remove_all(data);
+    save->Orbs = 8;
+    saver.Save(kPath, save);
+    EXPECT_EQ(DataSaver(data).Load<DataSave>(kPath)->Orbs, 8);
 }
 
 TEST(FileUtilities, Operations) {

@@ -181,3 +181,15 @@ TEST(BuildSettings, DeploymentFileOutsideTheRepositoryTakesPrecedence) {
     ASSERT_TRUE(shipped);
     EXPECT_TRUE(InitialSettingData::FromJson(*shipped));
 }
+
+// A number past the double range is no valid settings: the documented error, not another kind
+// (found by fuzzing; it used to escape as the JSON library's own exception).
+TEST(BuildSettings, ANumberOutOfRangeIsTheDocumentedError) {
+    EXPECT_THROW(Lumenrun::InitialSettingData::FromJson(R"({"is_banner_active": 1e999})"),
+                 std::runtime_error);
+    try {
+        Lumenrun::InitialSettingData::FromJson(R"({"x": 1e999})");
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Build settings are not valid JSON (a number out of range)");
+    }
+}

@@ -167,6 +167,9 @@ TEST(RemoteConfig, FetchFailuresAnswerFalseAndSdkStatusesAnswerTrue) {
             r.h.sdks->Firebase().SetRemoteConfigSource((r.dir / "missing.json").string());
         if (c.script) r.h.sdks->Firebase().ScriptNextFetch(*c.script);
         r.InitAndWaitForFetch();
+        // A fetch that fails at once can answer before the dependency check has registered the
+        // defaults (on a loaded machine); the defaults are asked for once both have happened.
+        r.h.StepUntil([&] { return !r.notes.dependency.empty(); });
         EXPECT_EQ(r.notes.fetch, std::vector<bool>{c.result});
         EXPECT_TRUE(log.Contains(LogLevel::Info, c.logLine)) << c.logLine;
         // Nothing was activated: the registered default answers.

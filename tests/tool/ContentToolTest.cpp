@@ -85,12 +85,14 @@ TEST(ContentTool, EncryptDecryptRoundTripAndFailures) {
     ASSERT_EQ(dec.exitCode, 0) << dec.err;
     EXPECT_EQ(Engine::FileSystem::ReadBytes(plain), ContentFixtures::Read("simple.mid"));
 
-    // A wrong salt: failure, one line, and no output file.
+    // A wrong salt: failure, one line (after the warning about a pass phrase given as an argument),
+    // and no output file.
     const auto wrong = (folder / "wrong.mid").string();
     const auto bad = RunTool({"content", "decrypt", cipher, wrong, "--pass-phrase", "TestOnly-ContentKey-22",
                               "--salt", "0000000000000000"});
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+    EXPECT_EQ(bad.err.rfind("glowdash-tool: warning: ", 0), 0u) << bad.err;
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 2) << bad.err;
     EXPECT_FALSE(std::filesystem::exists(wrong));
     EXPECT_EQ(bad.err.find("TestOnly"), std::string::npos);
 

@@ -484,6 +484,20 @@ void Limit(std::vector<float>& interleaved, float ceiling, float sampleRate) {
 }  // namespace
 
 RenderedAudio RenderScore(const Score& score, const RenderOptions& options) {
+    const double total = score.seconds + options.tailSeconds;
+    if (!(total <= kMaxRenderSeconds))
+        throw RenderLimitError("the song lasts " + std::to_string(static_cast<int64_t>(total)) +
+                               " s, at most " + std::to_string(static_cast<int>(kMaxRenderSeconds)) +
+                               " s are rendered");
+    if (score.notes.size() > kMaxRenderNotes)
+        throw RenderLimitError("the song has " + std::to_string(score.notes.size()) + " notes, at most " +
+                               std::to_string(kMaxRenderNotes) + " are rendered");
+    double sounding = 0;
+    for (const ScoreNote& note : score.notes) sounding += note.length;
+    if (!(sounding <= kMaxRenderVoiceSeconds))
+        throw RenderLimitError("the song's notes sound for " +
+                               std::to_string(static_cast<int64_t>(sounding)) + " s in all, at most " +
+                               std::to_string(static_cast<int>(kMaxRenderVoiceSeconds)) + " s are rendered");
     const auto sampleRate = static_cast<float>(options.sampleRate);
     const auto frames = static_cast<std::size_t>((score.seconds + options.tailSeconds) * options.sampleRate);
     Mix mix(frames);

@@ -2,11 +2,22 @@
 
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "content/demo/SongScore.hpp"
 
 namespace Lumenrun::Demo {
+
+// A score beyond what the synthesizer renders: longer than `kMaxRenderSeconds` (with the tail),
+// more than `kMaxRenderNotes` notes, or more than `kMaxRenderVoiceSeconds` of sounding notes in
+// all. Checked before anything is allocated, so a small file with a far note cannot exhaust memory.
+struct RenderLimitError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+inline constexpr double kMaxRenderSeconds = 20 * 60;
+inline constexpr std::size_t kMaxRenderNotes = 100000;
+inline constexpr double kMaxRenderVoiceSeconds = 4 * 60 * 60;
 
 struct RenderOptions {
     int sampleRate = 44100;
@@ -36,6 +47,7 @@ struct LevelStats {
 // plucks feed a ping-pong echo of a dotted eighth; pads, leads and snares feed a reverb; a
 // high-pass removes any offset and a look-ahead limiter keeps the sum under the ceiling.
 // Deterministic: the same score renders the same samples.
+// Throws RenderLimitError (see above).
 RenderedAudio RenderScore(const Score& score, const RenderOptions& options = {});
 
 LevelStats MeasureLevels(const RenderedAudio& audio, double fromSeconds, double toSeconds);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Engine {
@@ -21,6 +22,8 @@ constexpr int kMaxChannels = 16;
 constexpr int kMaxSampleRate = 768000;
 // Longer than any sound (about 290 days at 44.1 kHz): a header claiming more is damaged.
 constexpr int64_t kMaxFrames = int64_t{1} << 40;
+// Audio files read by path (the song cache, own tracks): as FileSystem::Limits::Audio.
+constexpr uint64_t kMaxFileBytes = uint64_t{512} << 20;
 // Decoded floats per encoded byte that no real file exceeds (8 kbit/s Vorbis at 44.1 kHz stereo
 // gives about 88).
 constexpr size_t kMaxFloatsPerInputByte = 128;
@@ -60,6 +63,12 @@ AudioDecoder::AudioDecoder(AudioInput source) : source_(std::move(source)) {
         };
         file_ = sf_open_virtual(&io, SFM_READ, &info, memory_.get());
     } else {
+        // Only a regular file: a FIFO or a device would block the open or never end.
+        struct stat st {};
+        if (::stat(source_.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw AudioError("Cannot decode audio from " + source_.Describe() + ": not a regular file");
+        if (::stat(source_.path.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_size) > kMaxFileBytes)
+            throw AudioError("Cannot decode audio from " + source_.Describe() + ": file too large");
         file_ = sf_open(source_.path.c_str(), SFM_READ, &info);
     }
     if (file_ == nullptr) FailToOpen();
@@ -77,7 +86,17 @@ AudioDecoder::AudioDecoder(AudioInput source) : source_(std::move(source)) {
     const int container = info.format & SF_FORMAT_TYPEMASK;
     mpeg_ = container == SF_FORMAT_MPEG;
     prerollSeek_ = mpeg_ || container == SF_FORMAT_OGG;
-    if (unknownLength) frames_ = CountFrames();
+    if (unknownLength) {
+        // A throwing constructor runs no destructor: the stream is closed here (found by fuzzing,
+        // an mp3 that could not seek back leaked its decoder every time).
+        try {
+            frames_ = CountFrames();
+        } catch (...) {
+            sf_close(file_);
+            file_ = nullptr;
+            throw;
+        }
+    }
 }
 
 void AudioDecoder::FailToOpen() const {

@@ -69,12 +69,40 @@ bool FolderExists(const fs::path& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+namespace {
+
+std::string KindName(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+void CheckStat(const struct stat& st, const fs::path& path, uint64_t maxBytes) {
+    if (!S_ISREG(st.st_mode))
+        throw FileError("not a regular file (" + KindName(st.st_mode) + "): " + path.string(), path);
+    if (static_cast<uint64_t>(st.st_size) > maxBytes)
+        throw FileTooLarge("too large: " + path.string() + " has " + std::to_string(st.st_size) +
+                               " bytes, at most " + std::to_string(maxBytes) + " are read",
+                           path);
+}
+
+}  // namespace
+
+void CheckReadable(const fs::path& path, uint64_t maxBytes) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) ThrowForErrno(errno, "cannot open", path);
+    CheckStat(st, path, maxBytes);
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& path, uint64_t maxBytes) {
+    // Non-blocking: opening a FIFO with no writer must not wait; the kind is checked right after.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.Get() < 0) ThrowForErrno(errno, "cannot open", path);
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) ThrowForErrno(errno, "cannot stat", path);
-    if (S_ISDIR(st.st_mode)) throw FileError("is a folder: " + path.string(), path);
+    CheckStat(st, path, maxBytes);
     std::vector<uint8_t> out;
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     uint8_t buffer[65536];
@@ -85,17 +113,69 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
             ThrowForErrno(errno, "cannot read", path);
         }
         if (n == 0) break;
+        if (out.size() + static_cast<std::size_t>(n) > maxBytes)
+            throw FileTooLarge("too large: " + path.string() + " grew past " + std::to_string(maxBytes) +
+                                   " bytes while read",
+                               path);
         out.insert(out.end(), buffer, buffer + n);
     }
     return out;
 }
 
-std::string ReadText(const fs::path& path) {
-    std::vector<uint8_t> bytes = ReadBytes(path);
+std::string ReadText(const fs::path& path, uint64_t maxBytes) {
+    std::vector<uint8_t> bytes = ReadBytes(path, maxBytes);
     return std::string(bytes.begin(), bytes.end());
 }
 
-void WriteAtomic(const fs::path& path, std::span<const uint8_t> bytes) {
+namespace {
+
+bool IsWithin(const fs::path& inner, const fs::path& outer) {
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (o->empty()) continue;  // a trailing separator
+        if (i == inner.end() || *i != *o) return false;
+    }
+    return true;
+}
+
+// Where WriteAtomic may put the file for `path`: the path itself when it is a regular file or
+// missing, a link's final target inside the link's folder; anything else throws.
+fs::path WriteTarget(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return path;
+        ThrowForErrno(errno, "cannot replace", path);
+    }
+    if (S_ISREG(st.st_mode)) return path;
+    if (!S_ISLNK(st.st_mode))
+        throw FileError("not replaced, " + KindName(st.st_mode) + " is there: " + path.string(), path);
+    std::error_code ec;
+    fs::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    const fs::path realFolder = fs::canonical(folder, ec);
+    if (ec) ThrowForErrno(ec.value(), "cannot replace", path);
+    const fs::path target = fs::weakly_canonical(path, ec);
+    if (ec) ThrowForErrno(ec.value(), "cannot replace", path);
+    if (!IsWithin(target, realFolder))
+        throw FileError("not replaced, the link leads out of its folder: " + path.string(), path);
+    if (::lstat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            throw FileError("not replaced, the link leads to " + KindName(st.st_mode) + ": " + path.string(),
+                            path);
+    } else if (errno != ENOENT) {
+        ThrowForErrno(errno, "cannot replace", path);
+    }
+    return target;
+}
+
+}  // namespace
+
+fs::path ReplaceableTarget(const fs::path& path) {
+    return WriteTarget(path);
+}
+
+void WriteAtomic(const fs::path& requested, std::span<const uint8_t> bytes) {
+    const fs::path path = WriteTarget(requested);
     fs::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     fs::path temp = folder / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
@@ -181,6 +261,14 @@ std::vector<fs::path> ListFolders(const fs::path& folder) {
         std::error_code ec;
         return e.is_directory(ec);
     });
+}
+
+int RemoveLeftoverTemporaries(const fs::path& folder) {
+    if (!FolderExists(folder)) return 0;
+    int removed = 0;
+    for (const fs::path& file : ListFiles(folder, ".*.tmp-*"))
+        if (Delete(file)) ++removed;
+    return removed;
 }
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) {

@@ -184,6 +184,13 @@ public:
                 if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
+    // Calls `f(T*)` for every live component of type `T`, in order, without allocating.
+    template <class T, class F>
+    void ForEachComponent(F&& f) const {
+        for (const auto& c : components_)
+            if (!c->destroyPending_)
+                if (auto* t = dynamic_cast<T*>(c.get())) f(t);
+    }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;

@@ -49,6 +49,13 @@ public:
         return nullptr;
     }
     std::vector<GameObject*> RootObjects() const;
+    // Calls `f(GameObject*)` for every live root object in creation order, without allocating;
+    // `f` must not create or destroy objects.
+    template <class F>
+    void ForEachRootObject(F&& f) const {
+        for (const auto& o : objects_)
+            if (o && !o->IsDestroyed() && o->transform_.parent_ == nullptr) f(o.get());
+    }
     std::size_t ObjectCount() const;
 
     void BeginConstruction();

@@ -12,9 +12,15 @@
 // - A transfer that receives nothing for StallTimeout() (60 s unless set) fails with
 //   "Request stalled: nothing received for N s". Redirects are followed among http(s) addresses
 //   only: a server cannot redirect a request to a local file; SetRemoteOnly refuses file://
-//   altogether, for addresses that came from outside. Answers are capped at 1 GiB.
-// - A "file://" address is "file://" followed by a plain local path (as the game builds it); the
-//   path may contain spaces, "#" or "%", which are encoded for the transfer.
+//   altogether, for addresses that came from outside.
+// - Answers are capped (`SetMaxBytes`; by default `FileSystem::Limits::Audio` for audio, else
+//   `Limits::Default`): a larger one fails with "Answer too large". With `SetDownloadFile`, an audio
+//   answer goes to that file instead of memory (a temporary file beside it, flushed and renamed
+//   over it once complete; nothing is left there on failure, an answer that does not decode
+//   included) and the clip reads from the file.
+// - A "file://" address is a file URI: "file://" and the absolute path percent-encoded, as
+//   `FileAddress` builds it. Only a regular file within the cap is read: a FIFO or device fails at
+//   once ("not a regular file ..."), it never blocks the transfer.
 // - A routine waits for a request with `co_await request->Wait()`.
 // - Destroying the request ("releasing" it) aborts a running transfer and waits for its thread;
 //   nothing it queued for the main thread runs after that.
@@ -22,6 +28,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +46,9 @@ public:
     enum class Kind { Data, AudioClip };
 
     static std::unique_ptr<WebRequest> Get(std::string url, DoOnMainThread& mainThread);
+    // "file://" + the absolute, normalised path, every byte but unreserved characters and "/"
+    // percent-encoded (a relative path is made absolute from the working folder).
+    static std::string FileAddress(const std::filesystem::path& path);
     // The answer becomes a clip over the received bytes (streamed unless told otherwise).
     static std::unique_ptr<WebRequest> GetAudioClip(
         std::string url, DoOnMainThread& mainThread,
@@ -53,6 +63,9 @@ public:
     // e.g. a download address in a fetched catalogue.
     void SetRemoteOnly(bool remoteOnly) { remoteOnly_ = remoteOnly; }
     std::chrono::milliseconds StallTimeout() const { return stallTimeout_; }
+    void SetMaxBytes(uint64_t maxBytes) { maxBytes_ = maxBytes; }
+    // Audio requests only, before SendWebRequest.
+    void SetDownloadFile(std::filesystem::path file) { downloadFile_ = std::move(file); }
     // Called on the main thread with each new progress value while the transfer runs.
     void SetProgressCallback(std::function<void(float)> callback) { onProgress_ = std::move(callback); }
     void SetCompletedCallback(std::function<void(WebRequest&)> callback) {
@@ -87,6 +100,8 @@ private:
     AudioClipLoadType loadType_;
     std::chrono::milliseconds stallTimeout_{std::chrono::seconds(60)};
     bool remoteOnly_ = false;
+    uint64_t maxBytes_;
+    std::filesystem::path downloadFile_;
     std::function<void(float)> onProgress_;
     std::function<void(WebRequest&)> onCompleted_;
 

@@ -9,11 +9,11 @@ namespace {
 void CollectCameras(Transform& t, Camera*& tagged, Camera*& first) {
     GameObject& o = t.gameObject();
     if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
-    for (Camera* c : o.GetComponents<Camera>()) {
-        if (!c->IsEnabled()) continue;
+    o.ForEachComponent<Camera>([&](Camera* c) {
+        if (!c->IsEnabled()) return;
         if (first == nullptr) first = c;
         if (tagged == nullptr && o.CompareTag(Camera::MainCameraTag)) tagged = c;
-    }
+    });
     for (Transform* child : t.Children()) CollectCameras(*child, tagged, first);
 }
 }  // namespace
@@ -21,11 +21,10 @@ void CollectCameras(Transform& t, Camera*& tagged, Camera*& first) {
 Camera* Camera::Main(Context& context) {
     Camera* tagged = nullptr;
     Camera* first = nullptr;
-    for (GameObject* root : context.Objects().RootObjects()) {
-        CollectCameras(root->transform(), tagged, first);
-        if (tagged != nullptr) return tagged;
-    }
-    return first;
+    context.Objects().ForEachRootObject([&](GameObject* root) {
+        if (tagged == nullptr) CollectCameras(root->transform(), tagged, first);
+    });
+    return tagged != nullptr ? tagged : first;
 }
 
 int Camera::PixelWidth() const {

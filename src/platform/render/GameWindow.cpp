@@ -4,57 +4,151 @@
 #include <string>
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include "platform/engine/Context.hpp"
 #include "platform/engine/FileDroppedSignal.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/render/FrameRenderer.hpp"
+#include "platform/render/GlOffscreen.hpp"
+#include "platform/render/GlRenderer.hpp"
 #include "platform/render/Offscreen.hpp"
 
 namespace Engine {
+
+namespace {
+
+SDL_Window* OpenWindow(const WindowOptions& options, Uint32 extra) {
+    return SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            options.width, options.height,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extra);
+}
+
+void SetGlAttributes(int samples) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+}
+
+}  // namespace
 
 GameWindow::GameWindow(Context& context, const WindowOptions& options)
     : context_(&context), events_(context), frame_(std::make_unique<FrameRenderer>()) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("no display for the game window: ") + SDL_GetError());
-    window_ =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                         options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_ == nullptr) {
-        std::string error = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw std::runtime_error("could not open the game window: " + error);
+    std::string why;
+    if (options.renderer == WindowRenderer::OpenGl && !options.software) {
+        // With 4x multisampling where the driver offers it, else without.
+        for (int samples : {4, 0}) {
+            SetGlAttributes(samples);
+            window_ = OpenWindow(options, SDL_WINDOW_OPENGL);
+            if (window_ != nullptr) break;
+        }
+        if (window_ == nullptr) why = SDL_GetError();
+        vsync_ = options.vsync;
+        if (window_ != nullptr && !StartOpenGl(why)) {
+            StopOpenGl();
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+        }
+        if (gl_ == nullptr)
+            Log::Info("OpenGL renderer unavailable (" + why + "): drawing with SDL's renderer");
     }
-    Uint32 flags = options.software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
-    if (options.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
-    renderer_ = SDL_CreateRenderer(window_, -1, flags);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) {
-        std::string error = SDL_GetError();
-        SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw std::runtime_error("could not create a renderer: " + error);
+    if (gl_ == nullptr) {
+        window_ = OpenWindow(options, 0);
+        if (window_ == nullptr) {
+            std::string error = SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            throw std::runtime_error("could not open the game window: " + error);
+        }
+        Uint32 flags = options.software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+        if (options.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
+        renderer_ = SDL_CreateRenderer(window_, -1, flags);
+        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_ == nullptr) {
+            std::string error = SDL_GetError();
+            SDL_DestroyWindow(window_);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            throw std::runtime_error("could not create a renderer: " + error);
+        }
+        SDL_RendererInfo info{};
+        vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        Log::Info(std::string("Game window opened with SDL's ") + info.name + " renderer");
     }
     SyncScreenSize();
     // SDL starts with text input on; it is turned on only while something asks for text.
     SDL_StopTextInput();
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer_, &info) == 0)
-        Log::Info(std::string("Game window opened with the ") + info.name + " renderer");
+}
+
+bool GameWindow::StartOpenGl(std::string& why) {
+    glContext_ = SDL_GL_CreateContext(window_);
+    if (glContext_ == nullptr) {
+        why = SDL_GetError();
+        return false;
+    }
+    if (SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(glContext_)) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    if (epoxy_gl_version() < 33) {
+        why = "OpenGL " + std::to_string(epoxy_gl_version() / 10) + "." +
+              std::to_string(epoxy_gl_version() % 10) + " below 3.3";
+        return false;
+    }
+    if (SDL_GL_SetSwapInterval(vsync_ ? 1 : 0) != 0 && vsync_) vsync_ = false;
+    try {
+        gl_ = std::make_unique<GlFrameRenderer>();
+    } catch (const std::exception& e) {
+        why = e.what();
+        return false;
+    }
+    int samples = 0;
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+    Log::Info(std::string("Game window opened with OpenGL: ") +
+              reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
+              reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " + std::to_string(samples) +
+              "x multisampling, vsync " + (vsync_ ? "on" : "off"));
+    return true;
+}
+
+void GameWindow::StopOpenGl() {
+    gl_.reset();
+    if (glContext_ != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext_));
+    glContext_ = nullptr;
 }
 
 GameWindow::~GameWindow() {
     frame_->ReleaseTextures();  // textures before their renderer
+    StopOpenGl();
     if (screenSaverDisabled_) SDL_EnableScreenSaver();
-    SDL_DestroyRenderer(renderer_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+std::size_t GameWindow::DrawCalls() const {
+    return gl_ ? gl_->DrawCalls() : 0;
+}
+
+int GameWindow::DisplayRefreshRate() const {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
 void GameWindow::SyncScreenSize() {
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+    if (gl_ != nullptr)
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+    else if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0)
+        SDL_GetWindowSize(window_, &w, &h);
     Screen& screen = context_->GetScreen();
     screen.SetSize(w, h);
     screen.SetFullScreen((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0);
@@ -71,7 +165,10 @@ std::filesystem::path GameWindow::SaveScreenshot(const std::filesystem::path& pa
     std::filesystem::path target = path.empty() ? NextScreenshotPath(context_->DataFolder()) : path;
     try {
         const Screen& s = context_->GetScreen();
-        SaveRendererPng(renderer_, s.Width(), s.Height(), target);
+        if (gl_ != nullptr)
+            SaveGlFramebufferPng(0, s.Width(), s.Height(), target);
+        else
+            SaveRendererPng(renderer_, s.Width(), s.Height(), target);
         Log::Info("Screenshot saved: " + target.string());
         return target;
     } catch (const std::exception& e) {
@@ -157,7 +254,10 @@ void GameWindow::BeforeFrame() {
 
 void GameWindow::AfterFrame() {
     const Screen& s = context_->GetScreen();
-    frame_->Render(*context_, renderer_, s.Width(), s.Height());
+    if (gl_ != nullptr)
+        gl_->Render(*context_, 0, s.Width(), s.Height());
+    else
+        frame_->Render(*context_, renderer_, s.Width(), s.Height());
     if (screenshotRequested_) {
         screenshotRequested_ = false;
         SaveScreenshot();
@@ -166,7 +266,14 @@ void GameWindow::AfterFrame() {
         shotFrame_ = -1;
         SaveScreenshot(shotPath_);
     }
-    SDL_RenderPresent(renderer_);
+    if (gl_ != nullptr)
+        SDL_GL_SwapWindow(window_);
+    else
+        SDL_RenderPresent(renderer_);
+}
+
+bool ShowErrorBox(const std::string& message) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Glow Dash", message.c_str(), nullptr) == 0;
 }
 
 void ShutdownPlatform() {

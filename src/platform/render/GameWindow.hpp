@@ -1,9 +1,12 @@
-// The game window over SDL2: a resizable window with a vsynced renderer that drives the engine's
-// frame loop as its host. Before each frame it pumps SDL's events (mouse, touch and keys go to
-// the event system; F11 toggles fullscreen; F12 saves a screenshot into the persistent data
-// folder; closing the window quits the game; SDL's text input is on while the context's
-// `TextInputRequest` service asks for it; a file dropped onto the window is sent as
-// `FileDroppedSignal` on the context's bus); after each frame it draws the scene and the
+// The game window over SDL2: a resizable window that drives the engine's frame loop as its host.
+// It draws with OpenGL 3.3 (`GlFrameRenderer`, 4x multisampling where the driver offers it) unless
+// told to use SDL's renderer (`WindowOptions::renderer`, `software`); when no GL 3.3 context can be
+// made it logs one line ("OpenGL renderer unavailable (REASON): drawing with SDL's renderer") and
+// draws with SDL's renderer. Vsync as `WindowOptions::vsync` asks. Before each frame it pumps SDL's
+// events (mouse, touch and keys go to the event system; F11 toggles fullscreen; F12 saves a
+// screenshot into the persistent data folder; closing the window quits the game; SDL's text input
+// is on while the context's `TextInputRequest` service asks for it; a file dropped onto the window
+// is sent as `FileDroppedSignal` on the context's bus); after each frame it draws the scene and the
 // interface and presents them. The screen size follows the window.
 #pragma once
 
@@ -22,13 +25,17 @@ namespace Engine {
 
 class Context;
 class FrameRenderer;
+class GlFrameRenderer;
+
+enum class WindowRenderer { OpenGl, Sdl };
 
 struct WindowOptions {
     std::string title = "Glow Dash";
     int width = 1280;
     int height = 720;
     bool vsync = true;
-    bool software = false;  // SDL's software renderer instead of an accelerated one
+    bool software = false;  // SDL's software renderer (implies WindowRenderer::Sdl)
+    WindowRenderer renderer = WindowRenderer::OpenGl;
 };
 
 class GameWindow : public FrameLoopHost {
@@ -41,10 +48,18 @@ public:
 
     void BeforeFrame() override;
     void AfterFrame() override;
+    // The display's refresh rate (Hz; 0 when SDL does not know it).
+    int DisplayRefreshRate() const override;
+    // True when presenting waits for the display's vertical blank.
+    bool PresentWaitsForVsync() const override { return vsync_; }
 
     EventSystem& Events() { return events_; }
     SDL_Window* Window() const { return window_; }
+    // SDL's renderer; null while drawing with OpenGL.
     SDL_Renderer* Renderer() const { return renderer_; }
+    bool UsesOpenGl() const { return gl_ != nullptr; }
+    // Draw calls of the last frame drawn with OpenGL (0 with SDL's renderer).
+    std::size_t DrawCalls() const;
 
     void ToggleFullscreen();
     // Writes what the window shows as a PNG; returns its path (empty on failure, logged).
@@ -56,12 +71,18 @@ public:
     }
 
 private:
+    // Makes the GL context and renderer; false (with `why`) when that is not possible.
+    bool StartOpenGl(std::string& why);
+    void StopOpenGl();
     void SyncScreenSize();
     void SyncTextInput();
 
     Context* context_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    void* glContext_ = nullptr;  // SDL_GLContext
+    std::unique_ptr<GlFrameRenderer> gl_;
+    bool vsync_ = false;
     EventSystem events_;
     std::unique_ptr<FrameRenderer> frame_;
     Vector2 mouse_{};
@@ -71,6 +92,9 @@ private:
     int64_t shotFrame_ = -1;
     std::filesystem::path shotPath_;
 };
+
+// Shows a modal error box with `message` (title "Glow Dash"); false when no display can show one.
+bool ShowErrorBox(const std::string& message);
 
 // Shuts the media layer down (its drivers, its D-Bus connection). Call once, last, after every
 // window, renderer, audio device and context is gone.

@@ -6,9 +6,13 @@
 #include <ctime>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "platform/engine/Context.hpp"
+#include "platform/engine/FileSystem.hpp"
+#include "platform/engine/Log.hpp"
 #include "platform/render/FrameRenderer.hpp"
+#include "platform/render/GlOffscreen.hpp"
 
 namespace Engine {
 
@@ -39,18 +43,34 @@ Color32 OffscreenTarget::PixelAt(int x, int y) const {
 }
 
 void SavePng(SDL_Surface* surface, const std::filesystem::path& path) {
-    std::filesystem::path tmp = path;
-    tmp += ".tmp";
-    if (IMG_SavePNG(surface, tmp.string().c_str()) != 0) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
+    // Encoded in memory, then written like every other file (atomically, only over a regular file).
+    std::vector<uint8_t> png;
+    SDL_RWops* out = SDL_AllocRW();
+    if (out == nullptr) throw std::runtime_error(std::string("could not write PNG: ") + SDL_GetError());
+    out->hidden.unknown.data1 = &png;
+    out->size = [](SDL_RWops* rw) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::vector<uint8_t>*>(rw->hidden.unknown.data1)->size());
+    };
+    out->seek = [](SDL_RWops* rw, Sint64, int) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::vector<uint8_t>*>(rw->hidden.unknown.data1)->size());
+    };
+    out->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    out->write = [](SDL_RWops* rw, const void* data, size_t size, size_t count) -> size_t {
+        auto* bytes = static_cast<std::vector<uint8_t>*>(rw->hidden.unknown.data1);
+        const auto* p = static_cast<const uint8_t*>(data);
+        bytes->insert(bytes->end(), p, p + size * count);
+        return count;
+    };
+    out->close = [](SDL_RWops* rw) -> int {
+        SDL_FreeRW(rw);
+        return 0;
+    };
+    if (IMG_SavePNG_RW(surface, out, 1) != 0)
         throw std::runtime_error(std::string("could not write PNG: ") + IMG_GetError());
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        throw std::runtime_error("could not write PNG: " + path.string());
+    try {
+        FileSystem::WriteAtomic(path, png);
+    } catch (const FileError& e) {
+        throw std::runtime_error(std::string("could not write PNG: ") + e.what());
     }
 }
 
@@ -78,8 +98,17 @@ void SaveRendererPng(SDL_Renderer* renderer, int width, int height, const std::f
     SDL_FreeSurface(s);
 }
 
-void SaveFramePng(Context& context, const std::filesystem::path& path) {
+void SaveFramePng(Context& context, const std::filesystem::path& path, bool opengl) {
     const Screen& screen = context.GetScreen();
+    if (opengl) {
+        std::string why;
+        if (auto gl = GlOffscreen::Create(screen.Width(), screen.Height(), 4, why)) {
+            gl->Draw(context);
+            SavePixelsPng(gl->ReadPixels(), gl->Width(), gl->Height(), path);
+            return;
+        }
+        Log::Info("OpenGL renderer unavailable (" + why + "): drawing with SDL's renderer");
+    }
     OffscreenTarget target(screen.Width(), screen.Height());
     FrameRenderer frame;
     frame.Render(context, target.Renderer(), screen.Width(), screen.Height());

@@ -36,15 +36,18 @@ private:
     SDL_Renderer* renderer_ = nullptr;
 };
 
-// Writes a surface as PNG (written to a temporary file next to `path`, then renamed); on failure
-// throws std::runtime_error with SDL's message.
+// Writes a surface as PNG with FileSystem::WriteAtomic (so never over a device, FIFO or folder);
+// on failure throws std::runtime_error with the reason.
 void SavePng(SDL_Surface* surface, const std::filesystem::path& path);
 // Reads back what `renderer` has drawn (`width` x `height`) and writes it as PNG.
 void SaveRendererPng(SDL_Renderer* renderer, int width, int height, const std::filesystem::path& path);
 
 // Draws the context's current frame (scene, then interface) offscreen at the screen's size and
-// writes it as PNG; throws std::runtime_error on failure.
-void SaveFramePng(Context& context, const std::filesystem::path& path);
+// writes it as PNG; throws std::runtime_error on failure. With `opengl` it is drawn by OpenGL
+// through `GlOffscreen` (4x multisampling); when no such context can be made, one line is logged
+// ("OpenGL renderer unavailable (REASON): drawing with SDL's renderer") and SDL's software
+// renderer draws it.
+void SaveFramePng(Context& context, const std::filesystem::path& path, bool opengl = false);
 
 // "screenshot-YYYYMMDD-HHMMSS.png" in `folder`, with "-2", "-3", ... added when that file exists.
 std::filesystem::path NextScreenshotPath(const std::filesystem::path& folder);

@@ -50,7 +50,7 @@ DrawVertex ToScreen(const Frame& f, const ViewVertex& v, BlendMode blend) {
         // Additive drawing ignores alpha: fold it into the colour.
         c = {c.r * c.a, c.g * c.a, c.b * c.a, 1};
     }
-    return {s.x, s.y, ToColor32(c), v.u, v.v};
+    return {s.x, s.y, ToColor32(c), v.u, v.v, v.p.z};
 }
 
 ViewVertex Lerp(const ViewVertex& a, const ViewVertex& b, float t) {
@@ -87,7 +87,10 @@ void EmitTriangle(const Frame& f, const ViewVertex& a, const ViewVertex& b, cons
     }
     if (n < 3) return;
     DrawVertex s[4];
-    for (std::size_t i = 0; i < n; ++i) s[i] = ToScreen(f, poly[i], blend);
+    for (std::size_t i = 0; i < n; ++i) {
+        s[i] = ToScreen(f, poly[i], blend);
+        s[i].z += depthBias;
+    }
     if (OffScreen(f, s, n)) return;
     float depth = (a.p.z + b.p.z + c.p.z) / 3 + depthBias;
     for (std::size_t i = 1; i + 1 < n; ++i) {
@@ -99,6 +102,7 @@ void EmitTriangle(const Frame& f, const ViewVertex& a, const ViewVertex& b, cons
         t.blend = blend;
         t.texture = texture;
         t.objectId = id;
+        t.sequence = static_cast<uint32_t>(f.out->triangles.size());
         f.out->triangles.push_back(t);
     }
 }
@@ -108,8 +112,9 @@ Color Mul(Color a, Color b) {
 }
 
 struct Scratch {
-    std::vector<ViewVertex> view;
-    std::vector<Vector3> world;
+    std::vector<Vector3>& view;
+    std::vector<Color>& color;
+    std::vector<Vector3>& world;
 };
 
 void AddMesh(const Frame& f, const MeshRenderer& r, Scratch& s) {
@@ -124,19 +129,21 @@ void AddMesh(const Frame& f, const MeshRenderer& r, Scratch& s) {
     BlendMode blend = mat.Blend();
     bool cull = mesh.closed && !mat.DoubleSided();
 
-    std::vector<ViewVertex>& scratch = s.view;
+    std::vector<Vector3>& view = s.view;
+    std::vector<Color>& colors = s.color;
     std::vector<Vector3>& world = s.world;
-    scratch.resize(mesh.vertices.size());
+    view.resize(mesh.vertices.size());
+    colors.resize(mesh.vertices.size());
     world.resize(mesh.vertices.size());
     for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
         world[i] = pos + rot * Vector3::Scale(scale, mesh.vertices[i]);
-        scratch[i].p = f.proj.ToView(world[i]);
-        scratch[i].c = mesh.colors.empty() ? Color{1, 1, 1, 1} : mesh.colors[i];
+        view[i] = f.proj.ToView(world[i]);
+        colors[i] = mesh.colors.empty() ? Color{1, 1, 1, 1} : mesh.colors[i];
     }
     for (std::size_t k = 0; k + 2 < mesh.triangles.size(); k += 3) {
         uint32_t i0 = mesh.triangles[k], i1 = mesh.triangles[k + 1], i2 = mesh.triangles[k + 2];
-        if (i0 >= scratch.size() || i1 >= scratch.size() || i2 >= scratch.size()) continue;
-        const Vector3 &a = scratch[i0].p, &b = scratch[i1].p, &c = scratch[i2].p;
+        if (i0 >= view.size() || i1 >= view.size() || i2 >= view.size()) continue;
+        const Vector3 &a = view[i0], &b = view[i1], &c = view[i2];
         Vector3 n = Vector3::Cross(b - a, c - a);  // outward for clockwise-from-outside winding
         if (cull && Vector3::Dot(n, a) >= 0) continue;
         float shade = 1;
@@ -147,7 +154,7 @@ void AddMesh(const Frame& f, const MeshRenderer& r, Scratch& s) {
             if (!cull && d < 0) d = -d;  // two-sided surfaces are lit from either side
             shade = f.ambient + (1 - f.ambient) * std::max(0.0f, d);
         }
-        ViewVertex v[3] = {scratch[i0], scratch[i1], scratch[i2]};
+        ViewVertex v[3] = {{view[i0], colors[i0]}, {view[i1], colors[i1]}, {view[i2], colors[i2]}};
         for (ViewVertex& vv : v) {
             Color lit = Mul(base, vv.c);
             vv.c = {lit.r * shade + emission.r, lit.g * shade + emission.g, lit.b * shade + emission.b,
@@ -186,10 +193,10 @@ void AddStreak(const Frame& f, Vector3 tail, Vector3 head, float width, Color co
     Color faded = Faded(f, {head, color, 0, 0}, blend);
     if (blend == BlendMode::Additive) faded = {faded.r * faded.a, faded.g * faded.a, faded.b * faded.a, 1};
     Color32 c = ToColor32(faded);
-    DrawVertex v[4] = {{st.x + n.x * halfT, st.y + n.y * halfT, c, 0, 0.5f},
-                       {sh.x + n.x * halfH, sh.y + n.y * halfH, c, 0.5f, 0},
-                       {sh.x - n.x * halfH, sh.y - n.y * halfH, c, 0.5f, 1},
-                       {st.x - n.x * halfT, st.y - n.y * halfT, c, 0, 0.5f}};
+    DrawVertex v[4] = {{st.x + n.x * halfT, st.y + n.y * halfT, c, 0, 0.5f, tail.z},
+                       {sh.x + n.x * halfH, sh.y + n.y * halfH, c, 0.5f, 0, head.z},
+                       {sh.x - n.x * halfH, sh.y - n.y * halfH, c, 0.5f, 1, head.z},
+                       {st.x - n.x * halfT, st.y - n.y * halfT, c, 0, 0.5f, tail.z}};
     if (OffScreen(f, v, 4)) return;
     float depth = (tail.z + head.z) / 2;
     for (int k : {0, 1}) {
@@ -201,6 +208,7 @@ void AddStreak(const Frame& f, Vector3 tail, Vector3 head, float width, Color co
         t.blend = blend;
         t.texture = DrawTexture::Glow;
         t.objectId = id;
+        t.sequence = static_cast<uint32_t>(f.out->triangles.size());
         f.out->triangles.push_back(t);
     }
 }
@@ -275,8 +283,37 @@ SceneRenderer::~SceneRenderer() {
 
 void SceneRenderer::ReleaseTextures() {
     if (glow_ != nullptr) SDL_DestroyTexture(glow_);
+    if (target_ != nullptr) SDL_DestroyTexture(target_);
     glow_ = nullptr;
+    target_ = nullptr;
+    targetW_ = targetH_ = 0;
     owner_ = nullptr;
+}
+
+SkyLayout SkyLayout::Of(const Camera& camera, int width, int height) {
+    SkyLayout sky;
+    sky.top = camera.EffectiveSkyTop();
+    sky.horizon = camera.EffectiveSkyHorizon();
+    sky.ground = camera.EffectiveGround();
+    ViewProjection proj = camera.Projection(width, height);
+    // The horizon: where a far point straight ahead at the eye's height lands on the screen.
+    Vector3 forward = camera.transform().Rotation() * Vector3{0, 0, 1};
+    forward.y = 0;
+    if (forward.Magnitude() > 1e-4f) {
+        Vector3 v = proj.ToView(proj.eye + forward / forward.Magnitude() * 1000.0f);
+        sky.horizonY = v.z > 0 ? proj.ToScreen(v).y : -1e6f;
+    }
+    sky.glowBelow = static_cast<float>(height) * 0.12f;  // the horizon's light spills a little below it
+    return sky;
+}
+
+Color SkyLayout::At(float y) const {
+    if (y <= horizonY) {
+        float t = horizonY > 0 ? std::clamp(y / horizonY, 0.0f, 1.0f) : 1.0f;
+        return Color::LerpUnclamped(top, horizon, t * t);
+    }
+    float t = std::clamp((y - horizonY) / glowBelow, 0.0f, 1.0f);
+    return Color::LerpUnclamped(horizon, ground, std::sqrt(t));
 }
 
 void SceneRenderer::BuildDrawList(Context& context, const Camera& camera, int width, int height,
@@ -296,10 +333,14 @@ void SceneRenderer::BuildDrawList(Context& context, const Camera& camera, int wi
     const auto* quality = context.Services().Find<RenderQuality>();
     f.glows = quality == nullptr || quality->Glows;
     f.out = &out;
-    Scratch scratch;
-    for (GameObject* root : context.Objects().RootObjects()) Collect(f, root->transform(), scratch);
-    std::stable_sort(out.triangles.begin(), out.triangles.end(),
-                     [](const DrawTriangle& a, const DrawTriangle& b) { return a.depth > b.depth; });
+    out.nearClip = f.proj.nearClip;
+    out.farClip = f.proj.farClip;
+    Scratch scratch{out.scratchView, out.scratchColor, out.scratchWorld};
+    context.Objects().ForEachRootObject([&](GameObject* root) { Collect(f, root->transform(), scratch); });
+    // Far to near; equal depths keep the order they were made in (an in-place sort: no buffer).
+    std::sort(out.triangles.begin(), out.triangles.end(), [](const DrawTriangle& a, const DrawTriangle& b) {
+        return a.depth != b.depth ? a.depth > b.depth : a.sequence < b.sequence;
+    });
 }
 
 SDL_Texture* SceneRenderer::Texture(SDL_Renderer* renderer, DrawTexture which) {
@@ -330,36 +371,32 @@ SDL_Texture* SceneRenderer::Texture(SDL_Renderer* renderer, DrawTexture which) {
 }
 
 void SceneRenderer::DrawSky(SDL_Renderer* renderer, const Camera& camera, int width, int height) {
-    Color top = camera.EffectiveSkyTop(), horizon = camera.EffectiveSkyHorizon(),
-          ground = camera.EffectiveGround();
-    ViewProjection proj = camera.Projection(width, height);
-    // The horizon: where a far point straight ahead at the eye's height lands on the screen.
-    Vector3 forward = camera.transform().Rotation() * Vector3{0, 0, 1};
-    forward.y = 0;
-    float horizonY = -1e6f;
-    if (forward.Magnitude() > 1e-4f) {
-        Vector3 v = proj.ToView(proj.eye + forward / forward.Magnitude() * 1000.0f);
-        horizonY = v.z > 0 ? proj.ToScreen(v).y : -1e6f;
-    }
+    const SkyLayout sky = SkyLayout::Of(camera, width, height);
     const int band = 3;
-    const float h = static_cast<float>(height);
-    float glowBelow = h * 0.12f;  // the horizon's light spills a little below it
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     for (int y = 0; y < height; y += band) {
-        float cy = static_cast<float>(y) + band * 0.5f;
-        Color c;
-        if (cy <= horizonY) {
-            float t = horizonY > 0 ? std::clamp(cy / horizonY, 0.0f, 1.0f) : 1.0f;
-            c = Color::LerpUnclamped(top, horizon, t * t);
-        } else {
-            float t = std::clamp((cy - horizonY) / glowBelow, 0.0f, 1.0f);
-            c = Color::LerpUnclamped(horizon, ground, std::sqrt(t));
-        }
-        Color32 c8 = ToColor32(c);
+        Color32 c8 = ToColor32(sky.At(static_cast<float>(y) + band * 0.5f));
         SDL_SetRenderDrawColor(renderer, c8.r, c8.g, c8.b, 255);
         SDL_Rect r{0, y, width, std::min(band, height - y)};
         SDL_RenderFillRect(renderer, &r);
     }
+}
+
+SDL_Texture* SceneRenderer::Target(SDL_Renderer* renderer, int width, int height) {
+    if (owner_ != renderer) {
+        ReleaseTextures();
+        owner_ = renderer;
+    }
+    if (target_ != nullptr && targetW_ == width && targetH_ == height) return target_;
+    if (target_ != nullptr) SDL_DestroyTexture(target_);
+    target_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    targetW_ = width;
+    targetH_ = height;
+    if (target_ != nullptr) {
+        SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);
+    }
+    return target_;
 }
 
 void SceneRenderer::Submit(SDL_Renderer* renderer) {
@@ -393,9 +430,20 @@ std::size_t SceneRenderer::Render(Context& context, SDL_Renderer* renderer, int 
         SDL_RenderClear(renderer);
         return 0;
     }
-    DrawSky(renderer, *camera, width, height);
-    BuildDrawList(context, *camera, width, height, Light, list_);
+    const auto* quality = context.Services().Find<RenderQuality>();
+    const float scale = quality != nullptr ? std::clamp(quality->RenderScale, 0.1f, 1.0f) : 1.0f;
+    const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+    SDL_Texture* target = w < width || h < height ? Target(renderer, w, h) : nullptr;
+    if (target != nullptr && SDL_SetRenderTarget(renderer, target) != 0) target = nullptr;
+    const int drawW = target != nullptr ? w : width, drawH = target != nullptr ? h : height;
+    DrawSky(renderer, *camera, drawW, drawH);
+    BuildDrawList(context, *camera, drawW, drawH, Light, list_);
     Submit(renderer);
+    if (target != nullptr) {
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_RenderCopy(renderer, target, nullptr, nullptr);
+    }
     return list_.triangles.size();
 }
 

@@ -29,6 +29,7 @@ struct DrawVertex {
     float x = 0, y = 0;  // pixels, y down
     Color32 color;
     float u = 0, v = 0;
+    float z = 0;  // view depth (with the triangle's depth bias), for a depth buffer
 };
 
 struct DrawTriangle {
@@ -37,11 +38,27 @@ struct DrawTriangle {
     BlendMode blend = BlendMode::Opaque;
     DrawTexture texture = DrawTexture::None;
     uint64_t objectId = 0;  // the game object it came from
+    uint32_t sequence = 0;  // the order it was made in (ties of depth keep it)
 };
 
 struct DrawList {
-    std::vector<DrawTriangle> triangles;  // far to near
+    std::vector<DrawTriangle> triangles;       // far to near
+    float nearClip = 0.1f, farClip = 1000.0f;  // the camera's clip planes (view depth)
+    // Per-mesh buffers `BuildDrawList` reuses from frame to frame.
+    std::vector<Vector3> scratchView, scratchWorld;
+    std::vector<Color> scratchColor;
     void Clear() { triangles.clear(); }
+};
+
+// The sky behind the scene: from `top` at the screen's top to `horizon` at `horizonY` (pixels,
+// y down; squared), then to `ground` over `glowBelow` pixels below it (square root).
+struct SkyLayout {
+    Color top, horizon, ground;
+    float horizonY = -1e6f;
+    float glowBelow = 0;
+
+    static SkyLayout Of(const Camera& camera, int width, int height);
+    Color At(float y) const;
 };
 
 struct SceneLight {
@@ -63,6 +80,8 @@ public:
 
     // Draws the sky and the scene of the context's main camera into `renderer` (`width` x
     // `height` pixels); clears to black when there is no camera. Returns the triangles drawn.
+    // Below a `RenderQuality::RenderScale` of 1 the scene is drawn into a smaller texture first
+    // and stretched over the screen.
     std::size_t Render(Context& context, SDL_Renderer* renderer, int width, int height);
 
     // Releases the textures made for the current SDL renderer (before that renderer is destroyed).
@@ -71,12 +90,15 @@ public:
 private:
     void DrawSky(SDL_Renderer* renderer, const Camera& camera, int width, int height);
     SDL_Texture* Texture(SDL_Renderer* renderer, DrawTexture which);
+    SDL_Texture* Target(SDL_Renderer* renderer, int width, int height);
     void Submit(SDL_Renderer* renderer);
 
     DrawList list_;
     std::vector<SDL_Vertex> batch_;
     SDL_Renderer* owner_ = nullptr;
     SDL_Texture* glow_ = nullptr;
+    SDL_Texture* target_ = nullptr;  // the scaled scene
+    int targetW_ = 0, targetH_ = 0;
 };
 
 }  // namespace Engine

@@ -1,9 +1,9 @@
 #include "platform/sdk/LocalAdNetwork.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 
 namespace Engine::Sdk {
@@ -46,12 +46,17 @@ std::string RandomAdvertiserId(std::mt19937_64& random) {
 
 AdNetworkSettings AdNetworkSettings::Load(const std::filesystem::path& file) {
     AdNetworkSettings settings;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string text;
+    try {
+        text = FileSystem::ReadText(file, FileSystem::Limits::Settings);
+    } catch (const FileNotFound&) {
         Log::Warning("Ad network settings not found: " + file.string());
         return settings;
+    } catch (const FileError& e) {
+        Log::Warning("Ad network settings not read: " + std::string(e.what()));
+        return settings;
     }
-    const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
     if (!json.is_object()) {
         Log::Warning("Ad network settings are not a JSON object: " + file.string());
         return settings;

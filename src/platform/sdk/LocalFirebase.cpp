@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 
 #include "platform/engine/DoOnMainThread.hpp"
+#include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/net/WebRequest.hpp"
 
@@ -31,18 +31,7 @@ bool IsAddress(std::string_view source) {
 }
 
 std::string FileAddress(const std::filesystem::path& path) {
-    std::string out = "file://";
-    for (const char c : std::filesystem::absolute(path).lexically_normal().string()) {
-        if (c == ' ' || c == '%' || c == '#' || c == '?') {
-            constexpr char hex[] = "0123456789ABCDEF";
-            out += '%';
-            out += hex[(static_cast<unsigned char>(c) >> 4) & 0xF];
-            out += hex[static_cast<unsigned char>(c) & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return WebRequest::FileAddress(path);
 }
 
 std::string Lower(std::string_view text) {
@@ -110,12 +99,17 @@ bool ConfigValue::BooleanValue() const {
 
 LocalFirebaseSettings LocalFirebaseSettings::Load(const std::filesystem::path& file) {
     LocalFirebaseSettings settings;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string text;
+    try {
+        text = FileSystem::ReadText(file, FileSystem::Limits::Settings);
+    } catch (const FileNotFound&) {
         Log::Warning("Firebase stand-in settings not found: " + file.string());
         return settings;
+    } catch (const FileError& e) {
+        Log::Warning("Firebase stand-in settings not read: " + std::string(e.what()));
+        return settings;
     }
-    const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
     if (!json.is_object()) {
         Log::Warning("Firebase stand-in settings are not a JSON object: " + file.string());
         return settings;
@@ -356,18 +350,24 @@ void LocalFirebase::StartFetch(std::chrono::seconds cacheExpiration,
     request_->SendWebRequest();
 }
 
+std::optional<std::map<std::string, std::string>> LocalFirebase::ParseRemoteConfigAnswer(
+    const std::string& body) {
+    const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
+    if (!json.is_object()) return std::nullopt;
+    std::map<std::string, std::string> values;
+    for (const auto& [key, value] : json.items())
+        if (!value.is_null() && !value.is_structured()) values[key] = ConfigText(value);
+    return values;
+}
+
 void LocalFirebase::FinishFetch(const std::string& error, const std::string& body,
                                 const std::function<void(FetchTaskResult)>& done) {
     FetchTaskResult result = FetchTaskResult::Faulted;
     if (error.empty()) {
-        const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
-        if (json.is_object()) {
-            std::map<std::string, std::string> values;
-            for (const auto& [key, value] : json.items())
-                if (!value.is_null() && !value.is_structured()) values[key] = ConfigText(value);
+        if (const auto values = ParseRemoteConfigAnswer(body)) {
             std::lock_guard lock(mutex_);
             info_.lastFetchStatus = LastFetchStatus::Success;
-            StoreFetched(values);
+            StoreFetched(*values);
             result = FetchTaskResult::Completed;
         }
     }

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,6 +71,10 @@ public:
     IFirebaseAnalytics& Analytics() override { return *this; }
     IFirebaseMessaging& Messaging() override { return *this; }
     IRemoteConfig& RemoteConfig() override { return *this; }
+
+    // The values of a remote-configuration answer (a JSON object; nested and null members are
+    // left out, the others kept as text); none when it is no JSON object.
+    static std::optional<std::map<std::string, std::string>> ParseRemoteConfigAnswer(const std::string& body);
 
     // Scripting and inspection.
     void SetDependencyStatus(DependencyStatus status);

@@ -6,6 +6,7 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -216,6 +217,12 @@ void Image::SetFillAmount(float amount) {
 
 std::vector<FillVertex> Image::FillTriangles(const Rect& r) const {
     std::vector<FillVertex> out;
+    FillTriangles(r, out);
+    return out;
+}
+
+void Image::FillTriangles(const Rect& r, std::vector<FillVertex>& out) const {
+    out.clear();
     auto at = [&](float u, float v) {  // u across, v up (0 at the bottom)
         return FillVertex{{r.x + u * r.width, r.y + v * r.height}, {u, 1 - v}};
     };
@@ -250,13 +257,13 @@ std::vector<FillVertex> Image::FillTriangles(const Rect& r) const {
                     d{{xs[i + 1], ys[j]}, {us[i + 1], vs[j]}};
                 out.insert(out.end(), {a, bl, c, a, c, d});
             }
-        return out;
+        return;
     }
     float f = Type == ImageType::Filled ? fillAmount_ : 1.0f;
-    if (f <= 0) return out;
+    if (f <= 0) return;
     if (Type == ImageType::Simple || f >= 1) {
         quad(0, 0, 1, 1);
-        return out;
+        return;
     }
     switch (Method) {
         case FillMethod::Horizontal:
@@ -264,13 +271,13 @@ std::vector<FillVertex> Image::FillTriangles(const Rect& r) const {
                 quad(1 - f, 0, 1, 1);
             else
                 quad(0, 0, f, 1);
-            return out;
+            return;
         case FillMethod::Vertical:
             if (Origin == 1)
                 quad(0, 1 - f, 1, 1);
             else
                 quad(0, 0, 1, f);
-            return out;
+            return;
         case FillMethod::Radial360:
             break;
     }
@@ -289,22 +296,22 @@ std::vector<FillVertex> Image::FillTriangles(const Rect& r) const {
     FillVertex centre = at(0.5f, 0.5f);
     float dir = Clockwise ? 1.0f : -1.0f;
     // Break the sweep at the rectangle's corners so the rim stays on the border.
-    std::vector<float> stops;
-    for (int i = 0; i <= steps; ++i) stops.push_back(f * static_cast<float>(i) / static_cast<float>(steps));
+    std::array<float, 64 + 1 + 4> stops{};  // at most 64 steps, their end and four corners
+    std::size_t count = 0;
+    for (int i = 0; i <= steps; ++i) stops[count++] = f * static_cast<float>(i) / static_cast<float>(steps);
     for (float corner : {0.125f, 0.375f, 0.625f, 0.875f}) {
         float rel = corner - start;
         if (!Clockwise) rel = start - corner;
         rel -= std::floor(rel);
-        if (rel > 0 && rel < f) stops.push_back(rel);
+        if (rel > 0 && rel < f) stops[count++] = rel;
     }
-    std::sort(stops.begin(), stops.end());
-    for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+    std::sort(stops.begin(), stops.begin() + static_cast<std::ptrdiff_t>(count));
+    for (std::size_t i = 0; i + 1 < count; ++i) {
         if (stops[i + 1] - stops[i] <= 0) continue;
         FillVertex p = edgePoint(start + dir * stops[i]);
         FillVertex q = edgePoint(start + dir * stops[i + 1]);
         out.insert(out.end(), {centre, p, q});
     }
-    return out;
 }
 
 std::optional<std::string> FindFont(const Resources& resources, const std::string& requested, bool bold) {

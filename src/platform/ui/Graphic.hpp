@@ -139,6 +139,8 @@ public:
     // The triangles (three vertices each) covering the visible part of `rect` (y up): the whole
     // rectangle for simple images, the filled part for filled ones.
     std::vector<FillVertex> FillTriangles(const Rect& rect) const;
+    // The same into `out` (cleared first), reusing its storage.
+    void FillTriangles(const Rect& rect, std::vector<FillVertex>& out) const;
 
 private:
     float fillAmount_ = 1;

@@ -1,30 +1,33 @@
 // Draws every canvas of a context over the 3D scene: canvases by sorting order, and inside each
 // its objects depth-first in hierarchy order (later siblings on top). Images draw their fill
-// triangles (plain rectangles when simple and without sprite), texts are rendered with SDL2_ttf
-// (one texture per text, remade when its text, size or font changes). Vector sprites are
-// rasterised at the pixel size they are drawn at (sliced ones at their own size times the
-// screen pixels per border unit), one texture per sprite and size, so a resize or a new canvas
-// scale gives sharp pictures again. At most `RasterBudgetPixels` are rasterised a frame while
-// another size of the same sprite is at hand (an animated size draws that one scaled meanwhile);
-// a sprite with no texture yet is always rasterised. Textures of vector sprites outlive the frames
-// they are not drawn in (a row scrolled out and back is not rasterised again): they go when their
-// sprite goes, after `KeepFrames` frames unseen, or least recently drawn first while all of them
-// together exceed `CachePixels`. Other textures go after the first frame they are not drawn in. CanvasGroups
-// multiply the opacity below them; RectMask2D clips. Textures belong to one SDL renderer; `ReleaseTextures`
-// frees them before that renderer goes.
+// triangles (plain rectangles when simple and without sprite), texts with SDL2_ttf fonts.
+// CanvasGroups multiply the opacity below them; RectMask2D clips.
+//
+// The walk hands what it finds, in screen pixels (y down) and in drawing order, to a `UIBackend`:
+// SDL's renderer (one texture per text, remade when its text, size or font changes) or the OpenGL
+// renderer (`GlFrameRenderer`: batched, text from a glyph atlas). Vector sprites are rasterised
+// by the back-end at the pixel size they are drawn at (sliced ones at their own size times the
+// screen pixels per border unit), one texture per sprite and size. SDL's back-end rasterises at
+// most `RasterBudgetPixels` a frame while another size of the same sprite is at hand (an animated
+// size draws that one scaled meanwhile; a sprite with no texture yet is always rasterised), and
+// keeps textures of vector sprites for `KeepFrames` unseen frames, least recently drawn going
+// first while together they exceed `CachePixels`; other textures go after the first frame they
+// are not drawn in. The OpenGL back-end keeps vector textures for 600 unseen frames.
+// Textures of the SDL back-end belong to one SDL renderer; `ReleaseTextures` frees them before
+// that renderer goes.
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "platform/engine/ColorConversion.hpp"
 #include "platform/engine/GameObject.hpp"
+#include "platform/ui/Graphic.hpp"
 
 namespace Engine {
 class Context;
@@ -37,6 +40,54 @@ class Image;
 class Sprite;
 class Text;
 
+struct UIVertex {
+    float x = 0, y = 0;  // pixels, y down
+    Color32 color;
+    float u = 0, v = 0;  // across the sprite, v down
+};
+
+// One text to draw: `content` in `font` (opened at `pixelSize` from `fontPath`), white glyphs
+// tinted by `color`, placed in the box at (`left`, `top`) of `width` x `height` pixels by its
+// alignment (`column` 0..2 left to right, `row` 0..2 top to bottom). Texts holding a line break
+// wrap at `wrap` pixels (whole words); other texts stay on one line.
+struct UITextRun {
+    const Text* text = nullptr;  // identity, for the back-end's caches
+    const std::string* content = nullptr;
+    TTF_Font* font = nullptr;
+    const std::string* fontPath = nullptr;
+    int pixelSize = 0;
+    uint32_t wrap = 0;
+    Color32 color;
+    float left = 0, top = 0, width = 0, height = 0;
+    int column = 0, row = 0;
+};
+
+// Where the walk's drawing goes, in order. `SetClip` bounds everything after it (the whole screen
+// at the start of each canvas); blending is source-over throughout.
+class UIBackend {
+public:
+    virtual ~UIBackend() = default;
+    virtual void BeginFrame() {}
+    virtual void EndFrame() {}
+    virtual void SetClip(const SDL_Rect& clip) = 0;
+    virtual void FillRect(const SDL_FRect& rect, Color32 color) = 0;
+    // Triangles (three vertices each) textured by `sprite`'s pixels, or plain without one. A
+    // vector sprite is rasterised at `rasterWidth` x `rasterHeight` (0 x 0 for raster sprites).
+    // With `quads` the vertices are axis-aligned rectangles, six each (lower left, upper left,
+    // upper right, lower left, upper right, lower right on the canvas).
+    virtual void Triangles(const std::shared_ptr<Sprite>& sprite, int rasterWidth, int rasterHeight,
+                           bool quads, const UIVertex* vertices, std::size_t count) = 0;
+    // A nine-sliced image: its pieces as `Triangles` quads. A back-end may compose them once at
+    // their drawn size (`sliceKey` tells compositions of the same sprite and size apart) and draw
+    // that whole; by default they are drawn as they are.
+    virtual void SlicedImage(const std::shared_ptr<Sprite>& sprite, int rasterWidth, int rasterHeight,
+                             int sliceKey, const UIVertex* vertices, std::size_t count) {
+        (void)sliceKey;
+        Triangles(sprite, rasterWidth, rasterHeight, true, vertices, count);
+    }
+    virtual void DrawText(const UITextRun& run) = 0;
+};
+
 class UIRenderer {
 public:
     UIRenderer();
@@ -46,62 +97,40 @@ public:
 
     // Returns the number of elements drawn.
     std::size_t Render(Context& context, SDL_Renderer* renderer);
+    std::size_t Render(Context& context, UIBackend& backend);
     void ReleaseTextures();
 
     // Size in pixels of `text` at `pixelSize` with the font the text would use (0 x 0 without a font).
     SDL_Point MeasureText(Context& context, const Text& text, int pixelSize);
 
-    // Pixels of vector sprites rasterised per frame, beyond the first, while a stand-in exists.
+    // SDL's back-end: pixels of vector sprites rasterised per frame, beyond the first, while a
+    // stand-in exists; frames an unseen vector texture is kept; pixels of vector textures kept.
     long RasterBudgetPixels = 4'000'000;
     int KeepFrames = 600;
     long CachePixels = 16'000'000;
-    // Vector rasterisations so far (for tests and diagnostics).
+    // Vector rasterisations of SDL's back-end so far (for tests and diagnostics).
     std::size_t Rasterisations() const { return rasterisations_; }
 
 private:
-    struct TextEntry {
-        std::string text, font;
-        int size = 0;
-        SDL_Texture* texture = nullptr;
-        int w = 0, h = 0;
-        bool seen = false;
-    };
-    struct SpriteEntry {
-        std::weak_ptr<Sprite> sprite;
-        SDL_Texture* texture = nullptr;
-        bool seen = false;
-        uint64_t lastSeen = 0;  // frame number
-    };
-    // Sprite, then the rasterised width and height (0 x 0 for raster sprites).
-    using SpriteKey = std::tuple<const Sprite*, int, int>;
     void Walk(Context& context, Transform& t, float alpha, const Canvas& canvas);
     void DrawImage(const Image& image, float alpha, const Canvas& canvas);
-    // The composed texture of a sliced image drawn at `w` x `h` pixels from `pieces` (its fill
-    // triangles, in pixels relative to the image's corner); null when it cannot be made.
-    SDL_Texture* SlicedTexture(const Image& image, SDL_Texture* sprite, int w, int h,
-                               const std::vector<SDL_Vertex>& pieces);
     void DrawText(Context& context, const Text& text, float alpha, const Canvas& canvas);
-    SDL_Texture* SpriteTexture(const std::shared_ptr<Sprite>& sprite, int width, int height);
     TTF_Font* Font(const std::string& path, int size);
-    void Own(SDL_Renderer* renderer);
 
-    SDL_Renderer* renderer_ = nullptr;
     bool ttfReady_ = false;
-    std::map<const Text*, TextEntry> texts_;
-    std::map<SpriteKey, SpriteEntry> sprites_;
-    // Nine-sliced images composed once at their drawn pixel size (sprite, width, height, the
-    // slice scale in thousandths), then copied whole: SDL's software renderer copies a
-    // rectangle many times faster than it fills textured triangles.
-    using SliceKey = std::tuple<const Sprite*, int, int, int>;
-    std::map<SliceKey, SpriteEntry> slices_;
-    long rasterisedThisFrame_ = 0;
-    uint64_t frame_ = 0;
-    std::size_t rasterisations_ = 0;
-    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
-    std::map<std::pair<std::string, bool>, std::string> fontPaths_;  // requested font, bold -> file
+    std::unique_ptr<UIBackend> sdl_;  // SDL's renderer, made for the renderer last drawn into
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    UIBackend* backend_ = nullptr;  // during a Render
+    // Looked up without copying names: fonts by (file, size), files by requested font (regular, bold).
+    std::map<std::string, std::map<int, TTF_Font*>, std::less<>> fonts_;
+    std::map<std::string, std::string, std::less<>> fontPaths_[2];
+    const std::string& FontPath(Context& context, const Text& text);
+    std::vector<Canvas*> canvases_;
     std::vector<SDL_Rect> clips_;
-    std::vector<SDL_Vertex> vertices_;
+    std::vector<FillVertex> fill_;  // reused by every image
+    std::vector<UIVertex> vertices_;
     std::size_t drawn_ = 0;
+    std::size_t rasterisations_ = 0;
 };
 
 }  // namespace Engine::UI

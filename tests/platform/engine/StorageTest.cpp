@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/Preferences.hpp"
@@ -43,10 +45,41 @@ TEST(Preferences, MalformedFileStartsEmptyAndIsReplaced) {
     }
 }
 
+// Values of other kinds than text: numbers and booleans survive reading and rewriting; the rest is
+// dropped with one warning whose key is escaped, not printed raw.
+TEST(Preferences, NumbersAndBooleansAreKeptAndOtherKindsWarned) {
+    TempFolder dir;
+    fs::path file = dir / Preferences::FileName;
+    FileSystem::WriteTextAtomic(
+        file,
+        "{\"volume\": 0.5, \"count\": 3, \"music\": true, \"name\": \"x\", \"list\": [1], "
+        "\"bad\\u001b[31m\": {}, \"none\": null}");
+    LogCapture capture(true);
+    {
+        Preferences prefs(file);
+        EXPECT_EQ(prefs.GetString("volume"), "0.5");
+        EXPECT_EQ(prefs.GetString("count"), "3");
+        EXPECT_EQ(prefs.GetString("music"), "true");
+        EXPECT_FALSE(prefs.HasKey("list"));
+        EXPECT_EQ(capture.Count(LogLevel::Warning), 1u);
+        EXPECT_TRUE(capture.Contains(LogLevel::Warning, "\"list\" (array)"));
+        EXPECT_TRUE(capture.Contains(LogLevel::Warning, "\"bad\\u001b[31m\" (object)"));
+        EXPECT_FALSE(capture.Contains(LogLevel::Warning, "\x1b"));
+        prefs.SetString("name", "y");  // rewrites the file
+    }
+    const auto doc = nlohmann::json::parse(FileSystem::ReadText(file));
+    EXPECT_EQ(doc["volume"], 0.5);
+    EXPECT_EQ(doc["count"], 3);
+    EXPECT_EQ(doc["music"], true);
+    EXPECT_EQ(doc["name"], "y");
+}
+
 TEST(Preferences, FailedWriteKeepsValueAndLogsError) {
     TempFolder dir;
     LogCapture capture(true);
-    Preferences prefs(dir / "missing-folder" / Preferences::FileName);
+    // A folder where the file should be: the write cannot replace it.
+    Engine::FileSystem::CreateFolder(dir / Preferences::FileName);
+    Preferences prefs(dir / Preferences::FileName);
     prefs.SetString("k", "v");
     EXPECT_EQ(prefs.GetString("k"), "v");
     EXPECT_EQ(capture.Count(LogLevel::Error), 1u);

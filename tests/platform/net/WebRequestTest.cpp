@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sys/stat.h>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -198,9 +199,9 @@ TEST_F(WebRequestTest, AudioClipsFromHttpAndFiles) {
     };
     const std::vector<Case> cases{
         {server.Url("/tone.wav"), 44100, ""},
-        {"file://" + file.string(), 11025, ""},
+        {Engine::WebRequest::FileAddress(file), 11025, ""},
         {server.Url("/page.mp3"), 0, "Cannot decode audio"},
-        {"file://" + (server.Dir() / "gone.mp3").string(), 0, "Couldn't open file"},
+        {Engine::WebRequest::FileAddress(server.Dir() / "gone.mp3"), 0, "Couldn't open file"},
         {"http://127.0.0.1:1/song.mp3", 0, "onnect"},
         {"gopher://127.0.0.1/song.mp3", 0, "rotocol"},
     };
@@ -215,7 +216,7 @@ TEST_F(WebRequestTest, AudioClipsFromHttpAndFiles) {
                 ASSERT_NE(request->audioClip(), nullptr);
                 EXPECT_EQ(request->audioClip()->samples(), c.frames);
                 EXPECT_EQ(request->audioClip()->loadType(), type);
-                EXPECT_FALSE(request->data().empty());  // the bytes stay readable, e.g. for a cache file
+                EXPECT_FALSE(request->data().empty());  // the bytes stay readable
             } else {
                 EXPECT_EQ(request->audioClip(), nullptr) << c.url;
                 EXPECT_NE(request->error().find(c.error), std::string::npos)
@@ -225,11 +226,96 @@ TEST_F(WebRequestTest, AudioClipsFromHttpAndFiles) {
     }
 }
 
+// File addresses are absolute and encoded whatever the path given: relative ones (a relative data
+// folder) included.
+TEST_F(WebRequestTest, FileAddressesOfRelativePathsLoad) {
+    const auto file = server.Dir() / "rel dir #2" / "a%b.ogg";
+    std::filesystem::create_directories(file.parent_path());
+    Engine::WriteAudioFile(file.string(), Engine::AudioFileFormat::Ogg, 1, 22050,
+                           TestSupport::Tone(0.5, 440, 22050, 1));
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(server.Dir().Path());
+    const std::string address = Engine::WebRequest::FileAddress("rel dir #2/./a%b.ogg");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(address.rfind("file:///", 0), 0u) << address;
+    EXPECT_EQ(address.find(' '), std::string::npos) << address;
+    auto request = Engine::WebRequest::GetAudioClip(address, queue);
+    request->SendWebRequest();
+    Pump(queue, *request);
+    EXPECT_EQ(request->error(), "");
+    ASSERT_NE(request->audioClip(), nullptr);
+    EXPECT_EQ(request->audioClip()->name(), "a%b.ogg");
+}
+
+// A FIFO (no writer ever comes) or a device fails at once instead of blocking the worker, so the
+// request is done and can be released; an answer over the cap fails without keeping it.
+TEST_F(WebRequestTest, OnlyRegularFilesWithinTheCapAreRead) {
+    const auto fifo = server.Dir() / "song.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const auto big = server.Dir() / "big.bin";
+    std::ofstream(big) << std::string(2000, 'b');
+    struct Case {
+        std::filesystem::path file;
+        bool audio;
+        std::string error;
+    };
+    for (const Case& c :
+         {Case{fifo, true, "not a regular file (a FIFO)"}, Case{fifo, false, "a FIFO"},
+          Case{"/dev/zero", false, "not a regular file (a device)"}, Case{big, false, "Answer too large"}}) {
+        auto request = c.audio
+                           ? Engine::WebRequest::GetAudioClip(Engine::WebRequest::FileAddress(c.file), queue)
+                           : Engine::WebRequest::Get(Engine::WebRequest::FileAddress(c.file), queue);
+        request->SetMaxBytes(1000);
+        request->SendWebRequest();
+        Pump(queue, *request);
+        EXPECT_NE(request->error().find(c.error), std::string::npos) << c.file << ": " << request->error();
+        EXPECT_TRUE(request->data().empty());
+    }
+    auto remote = Engine::WebRequest::Get(server.Url("/slow"), queue);
+    remote->SetMaxBytes(5000);
+    remote->SendWebRequest();
+    Pump(queue, *remote);
+    EXPECT_EQ(remote->error(), "Answer too large");
+    EXPECT_TRUE(remote->data().empty());
+}
+
+// An audio answer with a download file goes to that file, not to memory; a failed one leaves
+// nothing behind (no temporary file either).
+TEST_F(WebRequestTest, AudioAnswersStreamToTheDownloadFile) {
+    const auto folder = server.Dir() / "cache";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::string path;
+        bool ok;
+    };
+    for (const Case& c : {Case{"/tone.wav", true}, Case{"/page.mp3", false}, Case{"/missing", false},
+                          Case{"/truncated", false}}) {
+        const auto target = folder / "song.mp3";
+        auto request = Engine::WebRequest::GetAudioClip(server.Url(c.path), queue);
+        request->SetDownloadFile(target);
+        request->SendWebRequest();
+        Pump(queue, *request);
+        EXPECT_EQ(request->error().empty(), c.ok) << c.path << ": " << request->error();
+        EXPECT_TRUE(request->data().empty()) << c.path;
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.push_back(e.path().filename());
+        EXPECT_EQ(names, c.ok ? std::vector<std::string>{"song.mp3"} : std::vector<std::string>{}) << c.path;
+        if (c.ok) {
+            ASSERT_NE(request->audioClip(), nullptr);
+            EXPECT_EQ(request->audioClip()->samples(), 44100);
+            EXPECT_EQ(std::filesystem::file_size(target),
+                      std::filesystem::file_size(server.Dir() / "tone.wav"));
+            std::filesystem::remove(target);
+        }
+    }
+}
+
 TEST_F(WebRequestTest, RemoteOnlyRequestsRefuseLocalFiles) {
     const auto file = server.Dir() / "secret.txt";
     std::ofstream(file) << "local";
     for (bool remoteOnly : {false, true}) {
-        auto request = Engine::WebRequest::Get("file://" + file.string(), queue);
+        auto request = Engine::WebRequest::Get(Engine::WebRequest::FileAddress(file), queue);
         request->SetRemoteOnly(remoteOnly);
         request->SendWebRequest();
         Pump(queue, *request);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/engine/FrameLoop.hpp"
+#include "platform/engine/Log.hpp"
 #include "platform/render/GameWindow.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Graphic.hpp"
@@ -82,6 +83,35 @@ TEST(GameWindow, HostsFramesTakesScreenshotsClicksAndCloses) {
     EXPECT_TRUE(engine->QuitRequested());
     EXPECT_EQ(engine->GetTime().FrameCount(), 1);  // the quit came before the next frame
     window.reset();
+}
+
+// SDL's dummy video driver has no OpenGL: the window asked for it says so in one line and draws
+// with SDL's renderer, frames and screenshots included; asked for SDL's renderer, it says nothing.
+TEST(GameWindow, FallsBackToSdlsRendererWhenNoOpenGlContextCanBeMade) {
+    OffscreenVideo video;
+    for (WindowRenderer choice : {WindowRenderer::OpenGl, WindowRenderer::Sdl}) {
+        HeadlessEngine engine(1.0 / 60);
+        LogCapture log(true);
+        WindowOptions options{"test", 160, 100, false, false, choice};
+        std::unique_ptr<GameWindow> window;
+        try {
+            window = std::make_unique<GameWindow>(*engine, options);
+        } catch (const std::exception& e) {
+            GTEST_SKIP() << "no dummy video driver: " << e.what();
+        }
+        EXPECT_FALSE(window->UsesOpenGl());
+        EXPECT_NE(window->Renderer(), nullptr);
+        std::size_t fallbackLines = 0;
+        for (const std::string& line : log.Texts(LogLevel::Info))
+            if (line.rfind("OpenGL renderer unavailable (", 0) == 0 &&
+                line.find("): drawing with SDL's renderer") != std::string::npos)
+                ++fallbackLines;
+        EXPECT_EQ(fallbackLines, choice == WindowRenderer::OpenGl ? 1u : 0u);
+        FrameLoop loop(*engine, window.get());
+        loop.RunFrames(2);
+        const auto shot = window->SaveScreenshot(engine.DataFolder() / "shot.png");
+        EXPECT_TRUE(std::filesystem::is_regular_file(shot));
+    }
 }
 
 }  // namespace
