@@ -15,6 +15,7 @@ PACKAGES=(
   libepoxy-dev libegl1 libegl-mesa0 libgl1-mesa-dri
   libglib2.0-dev  # GDBus: desktop notifications over the session bus
   dbus-daemon  # a private session bus for the desktop notifier test
+  desktop-file-utils appstream  # checks of the installed desktop entry and metadata
 )
 
 missing=()

@@ -25,6 +25,7 @@
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/FrameLoop.hpp"
 #include "platform/engine/Log.hpp"
+#include "platform/engine/Resources.hpp"
 #include "platform/render/GameWindow.hpp"
 #include "platform/render/Offscreen.hpp"
 #include "platform/sdk/LocalSdks.hpp"
@@ -245,6 +246,8 @@ const std::vector<OptionRow>& OptionTable() {
              if (n < 0 || n > 1000) throw std::invalid_argument("--frame-cap needs 0 to 1000");
              o.frameCap = n;
          }},
+        {"--version", nullptr, "print the version and exit",
+         [](LaunchOptions& o, const std::string&, const std::string&) { o.version = true; }},
         {"--help", nullptr, "print this help and exit (also -h)",
          [](LaunchOptions& o, const std::string&, const std::string&) { o.help = true; }},
     };
@@ -259,6 +262,10 @@ const OptionRow* FindOption(const std::string& flag) {
 }
 
 }  // namespace
+
+std::string Version() {
+    return "glowdash " GLOWDASH_VERSION "\n";
+}
 
 std::string Help() {
     std::string text =
@@ -282,7 +289,7 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args) {
         if (row->value != nullptr && i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
         row->apply(o, a, row->value != nullptr ? args[++i] : std::string());
     }
-    if (o.help) return o;
+    if (o.help || o.version) return o;
     if ((o.loops || ((o.autoplay || o.accuracy || o.skill) && !o.script)) && !o.song)
         throw std::invalid_argument(
             "--autoplay, --accuracy, --skill and --loops need --song (--autoplay: or --script)");
@@ -309,6 +316,7 @@ int Run(const LaunchOptions& options) {
     } platformShutdown;
     Engine::ContextOptions engine;
     try {
+        engine.assetsRoot = Engine::Resources::RequireDefaultRoot();
         engine.dataFolder = Engine::ResolveDataFolder(options.dataDir);
     } catch (const std::exception& e) {
         std::cerr << "glowdash: " << e.what() << '\n';

@@ -3,7 +3,8 @@
 //   glowdash [--headless] [--frames N] [--frame-ms F] [--data-dir DIR] [--seed N]
 //            [--screenshot FILE] [--size WxH] [--no-ads] [--dev] [--scene NAME] [--script FILE]
 //            [--renderer gl|software] [--vsync on|off] [--frame-cap N]
-//            [--song ID [--autoplay] [--accuracy P | --skill novice|casual|expert] [--loops N]] [--help]
+//            [--song ID [--autoplay] [--accuracy P | --skill novice|casual|expert] [--loops N]]
+//            [--version] [--help]
 //
 // The game starts in the start scene, which starts the outside services' local stand-ins (made
 // after the context, destroyed before it; analytics in "analytics.jsonl" of the data folder) and
@@ -48,7 +49,10 @@
 //   second chance through its screen: it cancels, or with `--autoplay-continue` watches the
 //   stand-in video and continues; with `--script` it leaves the answer to the script.
 //   `--miss-at F` makes it miss the first tile past fraction F of the level (tests).
-// - `--help` (or `-h`) prints `Help()`, one line per option, and exits 0.
+// - `--help` (or `-h`) prints `Help()`, one line per option, and exits 0; `--version` prints
+//   `Version()` ("glowdash X.Y.Z") and exits 0.
+// - The game's data is Engine::Resources::RequireDefaultRoot(): when it is missing, the run prints
+//   "glowdash: game data not found in ...; set GLOWDASH_ASSETS_DIR" and exits 1.
 // Bad arguments print one line on stderr and exit 2.
 #pragma once
 
@@ -70,6 +74,7 @@ namespace Glowdash::App {
 struct LaunchOptions {
     bool headless = false;
     bool help = false;
+    bool version = false;
     std::optional<int64_t> frames;
     std::optional<double> frameMs;
     std::optional<std::string> dataDir;
@@ -102,6 +107,7 @@ LaunchOptions ParseLaunchOptions(const std::vector<std::string>& args);
 
 // The options, one line each, from the same table the parser reads.
 std::string Help();
+std::string Version();
 
 // Runs the game; returns the process exit code.
 int Run(const LaunchOptions& options);

@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
         std::cerr << "glowdash: " << e.what() << " (glowdash --help lists the options)\n";
         return 2;
     }
+    if (options.version) {
+        std::cout << Glowdash::App::Version();
+        return 0;
+    }
     if (options.help) {
         std::cout << Glowdash::App::Help();
         return 0;

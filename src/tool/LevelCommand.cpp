@@ -106,7 +106,7 @@ void RegisterLevelCommands(CLI::App& app) {
         nlohmann::json out;
         RunLogged([&] {
             const ToolContext game(level->seed);
-            const Engine::Resources resources(Engine::Resources::DefaultRoot());
+            const Engine::Resources resources(Engine::Resources::RequireDefaultRoot());
             auto settings = Lumenrun::SettingsAssets::LoadGameSettings(
                 [&](const std::string& path) { return resources.LoadText(path); });
             const float speed = settings->PlatformStep * static_cast<float>(level->bpm) / 60.0f;

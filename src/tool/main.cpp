@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     try {
         CLI::App app{"glowdash-tool: Glow Dash content and data tool"};
         app.require_subcommand(1);
+        app.set_version_flag("--version", "glowdash-tool " GLOWDASH_VERSION, "print the version and exit");
         Glowdash::Tool::RegisterMidiCommands(app);
         Glowdash::Tool::RegisterContentCommands(app);
         Glowdash::Tool::RegisterSongCommands(app);

@@ -95,6 +95,7 @@ TEST(Launch, HelpListsEveryOptionOnALineOfItsOwn) {
         {{"--song", "s", "--autoplay", "--accuracy", "0.5"}},
         {{"--skill", "novice", "--song", "s", "--autoplay"}},
         {{"--song", "s", "--loops", "1"}},
+        {{"--version"}},
         {{"--help"}},
     };
     const auto help = TestSupport::RunProgram(GLOWDASH_GAME_PATH, {"--help"});
@@ -106,7 +107,18 @@ TEST(Launch, HelpListsEveryOptionOnALineOfItsOwn) {
         EXPECT_NE(help.out.find("\n  " + flag + " "), std::string::npos) << flag << " in\n" << help.out;
     }
     EXPECT_TRUE(ParseLaunchOptions({"-h"}).help);
+    EXPECT_TRUE(ParseLaunchOptions({"--headless", "--version"}).version)
+        << "no run needed to print the version";
     EXPECT_TRUE(ParseLaunchOptions({"--autoplay", "--help"}).help) << "help is given even beside a mistake";
+}
+
+TEST(Launch, BothProgramsPrintTheProjectVersion) {
+    for (const char* program : {GLOWDASH_GAME_PATH, GLOWDASH_TOOL_PATH}) {
+        const auto version = TestSupport::RunProgram(program, {"--version"});
+        EXPECT_EQ(version.exitCode, 0) << program << ": " << version.err;
+        const std::string name = std::filesystem::path(program).filename().string();
+        EXPECT_EQ(version.out, name + " " GLOWDASH_VERSION "\n") << program;
+    }
 }
 
 TEST(Launch, BadArgumentsPrintOneLineAndExitTwo) {

@@ -1,5 +1,5 @@
 // The tool's own command line: mistakes in it fail like any subcommand (one line, exit 1) and say
-// what was wrong and where to look; --help works at every level.
+// what was wrong and where to look; --help works at every level (--version at the top).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +21,7 @@ TEST(ToolCommandLine, MistakesSayWhatIsWrongOnOneLine) {
         {{}, "glowdash-tool: needs a subcommand (one of: " + all + "); glowdash-tool --help explains"},
         {{"nope"},
          "glowdash-tool: unknown subcommand 'nope' (one of: " + all + "); glowdash-tool --help explains"},
-        {{"--version"}, "glowdash-tool: unknown option '--version'; glowdash-tool --help explains"},
+        {{"--verbose"}, "glowdash-tool: unknown option '--verbose'; glowdash-tool --help explains"},
         {{"save"},
          "glowdash-tool save: needs a subcommand (one of: dump, write); glowdash-tool save --help explains"},
         {{"save", "load", "x.bin"},

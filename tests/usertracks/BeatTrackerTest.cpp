@@ -241,8 +241,9 @@ TEST(BeatTracker, MaterialWithoutASteadyBeatIsNotSteady) {
 TEST(BeatTracker, FeedingInBlocksGivesTheSameGridAsOneBuffer) {
     const Music m = DrumPattern(126, 0.4, 20, true);
     BeatTracker tracker(2, m.rate);
-    for (size_t at = 0; at < m.samples.size(); at += 2 * 1000) {
-        const size_t n = std::min<size_t>(2 * 1000, m.samples.size() - at);
+    constexpr size_t block = 2000;  // samples of both channels
+    for (size_t at = 0; at < m.samples.size(); at += block) {
+        const size_t n = std::min(block, m.samples.size() - at);
         tracker.Feed(std::span<const float>(m.samples.data() + at, n));
     }
     const BeatGrid blocks = tracker.Finish();

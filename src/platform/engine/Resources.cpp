@@ -16,20 +16,56 @@ Resources::Resources(fs::path root, std::vector<fs::path> overlays) {
 }
 
 namespace {
-bool AssetsDirFromEnvironment() {
+
+std::optional<fs::path> AssetsDirFromEnvironment() {
     const char* env = std::getenv("GLOWDASH_ASSETS_DIR");
-    return env != nullptr && *env != '\0';
+    if (env == nullptr || *env == '\0') return std::nullopt;
+    return fs::path(env);
 }
+
+// The folder of the running executable (empty when it cannot be told).
+fs::path ExecutableFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+bool SameFolder(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return !a.empty() && fs::equivalent(a, b, ec);
+}
+
+// Where the data would be installed beside the executable: PREFIX/bin/.. /share/glowdash.
+fs::path InstalledRoot() {
+    const fs::path bin = ExecutableFolder();
+    return bin.empty() ? fs::path() : (bin.parent_path() / "share" / "glowdash").lexically_normal();
+}
+
+bool RunsFromTheBuild() {
+    return SameFolder(ExecutableFolder(), GLOWDASH_BUILD_DIR);
+}
+
 }  // namespace
 
 fs::path Resources::DefaultRoot() {
-    if (AssetsDirFromEnvironment()) return std::getenv("GLOWDASH_ASSETS_DIR");
-    return GLOWDASH_SOURCE_ASSETS;
+    const fs::path installed = InstalledRoot();
+    if (!installed.empty() && FileSystem::FolderExists(installed)) return installed;
+    if (auto env = AssetsDirFromEnvironment()) return *env;
+    if (RunsFromTheBuild()) return GLOWDASH_SOURCE_ASSETS;
+    return installed;
 }
 
 std::vector<fs::path> Resources::DefaultOverlays() {
-    if (AssetsDirFromEnvironment()) return {};
+    if (DefaultRoot() != fs::path(GLOWDASH_SOURCE_ASSETS)) return {};
     return {fs::path(GLOWDASH_GENERATED_ASSETS)};
+}
+
+fs::path Resources::RequireDefaultRoot() {
+    const fs::path root = DefaultRoot();
+    if (root.empty() || !FileSystem::FolderExists(root))
+        throw DataNotFound("game data not found in " + (root.empty() ? std::string("?") : root.string()) +
+                           "; set GLOWDASH_ASSETS_DIR");
+    return root;
 }
 
 Resources Resources::Default() {

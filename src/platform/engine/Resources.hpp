@@ -8,21 +8,32 @@
 // - A missing resource gives an empty optional. A path that could leave the root (absolute, a
 //   ".." or empty segment, a backslash or a control character) is refused the same way and logged
 //   as a warning.
-// - `DefaultRoot()` is $GLOWDASH_ASSETS_DIR when set, else the source tree's assets folder.
+// - `DefaultRoot()` is the installed data beside the executable (EXE_FOLDER/../share/glowdash)
+//   when that folder exists, else $GLOWDASH_ASSETS_DIR when set, else the source tree's assets
+//   folder for the build's own executables (those in the build folder), else the installed
+//   location, missing. `RequireDefaultRoot()` is the same root, or throws `DataNotFound` with the
+//   one line "game data not found in ROOT; set GLOWDASH_ASSETS_DIR" when it is no folder.
 // - Overlay folders are searched after the root, in order, the same way; the first folder that has
 //   the resource gives it. `DefaultOverlays()` is the build's generated assets (the rendered demo
-//   songs) when the root is the source tree's, and nothing when $GLOWDASH_ASSETS_DIR names a
-//   complete assets folder.
+//   songs and sounds) when the root is the source tree's, and nothing otherwise: an installed
+//   folder or $GLOWDASH_ASSETS_DIR holds the complete data.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Engine {
+
+// The game's data folder is missing; what() is the one line to show.
+class DataNotFound : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class Resources {
 public:
@@ -30,6 +41,7 @@ public:
 
     static std::filesystem::path DefaultRoot();
     static std::vector<std::filesystem::path> DefaultOverlays();
+    static std::filesystem::path RequireDefaultRoot();
     // The default root with the default overlays.
     static Resources Default();
     static bool IsSafePath(std::string_view resourcePath);
