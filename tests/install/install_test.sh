@@ -7,7 +7,7 @@
 #   nodata     a missing data folder: one line "game data not found in ...; set GLOWDASH_ASSETS_DIR"
 #   package    the Debian package's Depends are what dpkg-shlibdeps finds for its programs, and
 #              name the package of every shared library they link
-set -euo pipefail
+set -Eeuo pipefail  # -E: the ERR trap below also reports failures inside functions
 build=$(realpath "$1")
 source=$(realpath "$2")
 case_name=$3
@@ -165,7 +165,9 @@ check_package() {
     names=$(split "$listed" | sed 's/ .*//')
     for lib in $(readelf -d "${programs[@]}" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort -u); do
         local path
-        path=$(ldconfig -p | awk -v l="$lib" '$1 == l {print $NF; exit}')
+        # awk reads to the end: leaving early would stop ldconfig with SIGPIPE, which pipefail
+        # turns into a failure.
+        path=$(ldconfig -p | awk -v l="$lib" '$1 == l && !found {print $NF; found = 1}')
         [ -n "$path" ] || fail "$lib not found by ldconfig"
         local owner
         owner=$(dpkg -S "$(realpath "$path")" 2>/dev/null || dpkg -S "$path" 2>/dev/null) || fail "$lib: no package"
