@@ -139,7 +139,7 @@ public:
         : array_(std::make_unique<ArrayObject>(std::move(array))) {}
     BoxedArray(const BoxedArray& other) : array_(std::make_unique<ArrayObject>(*other.array_)) {}
     BoxedArray& operator=(const BoxedArray& other) {
-        if (this != &other) *array_ = *other.array_;
+        if (this != &other) array_ = std::make_unique<ArrayObject>(*other.array_);
         return *this;
     }
     BoxedArray(BoxedArray&&) noexcept = default;
