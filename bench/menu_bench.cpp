@@ -3,10 +3,13 @@
 // 1280 x 720), and the heap allocations of binding a row once the rows of the first screen exist.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <vector>
 
 #include "app/PlayScene.hpp"
 #include "core/GameSettings.hpp"
@@ -100,7 +103,11 @@ void BM_MenuFrameWhileScrolling(benchmark::State& state) {
     Engine::FrameRenderer frame;
     frame.Render(ctx, target.Renderer(), 1280, 720);
     float offset = 0;
+    // Each frame's time, for the median and the 95th percentile (frames that rebind a row cost more).
+    std::vector<double> frameMs;
+    frameMs.reserve(1 << 16);
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         offset += 9;  // 540 units a second at 60 frames a second
         if (offset > list.MaxScrollOffset()) offset = 0;
         list.SetScrollOffset(offset);
@@ -108,9 +115,21 @@ void BM_MenuFrameWhileScrolling(benchmark::State& state) {
         frame.Render(ctx, target.Renderer(), 1280, 720);
         SDL_RenderFlush(target.Renderer());
         benchmark::ClobberMemory();
+        if (frameMs.size() < frameMs.capacity())
+            frameMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (!frameMs.empty()) {
+        std::sort(frameMs.begin(), frameMs.end());
+        state.counters["frame_ms_median"] = frameMs[frameMs.size() / 2];
+        state.counters["frame_ms_p95"] = frameMs[frameMs.size() * 95 / 100];
     }
     state.counters["rows_made"] = static_cast<double>(list.CreatedHolderCount());
     state.counters["items"] = static_cast<double>(list.ItemCount());
+    // Rows composed into their texture and rows copied as they were, per frame.
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["rows_composed"] = static_cast<double>(frame.ui.CacheCompositions()) / frames;
+    state.counters["rows_copied"] = static_cast<double>(frame.ui.CacheCopies()) / frames;
     frame.ReleaseTextures();
 }
 BENCHMARK(BM_MenuFrameWhileScrolling)->Unit(benchmark::kMillisecond);
