@@ -74,6 +74,8 @@ public:
 
 private:
     Vector2 SizeIn(const Rect& parentLocal) const;
+    // WorldFrame and LocalRect together, in one walk up the parents.
+    void Resolve(Frame& frame, Rect& local) const;
 };
 
 // The root of a screen-space interface. Put it on an object with a RectTransform; the canvas
