@@ -86,20 +86,34 @@ TEST(DemoSynth, AMidiFileWithEveryRecipeRendersTheSameSamplesTwice) {
     EXPECT_LE(Lumenrun::Demo::MeasureLevels(first, 0, 1e9).peak, options.ceiling);
 }
 
-// The bass programs are distinct recipes, not one bass: darkest the sub, brightest the acid line;
-// each makes sound.
-TEST(DemoSynth, BassRecipesDifferInBrightness) {
-    std::map<uint8_t, double> centroid;
-    for (uint8_t program : {33, 34, 35, 36, 38, 39}) {
-        SCOPED_TRACE(static_cast<int>(program));
+// The bass programs are distinct recipes, not one bass: every two differ in brightness (centroid)
+// or in how their tone moves (centroid spread); the sub has nothing above 250 Hz and the acid line,
+// its filter snapped open, is the brightest.
+TEST(DemoSynth, BassRecipesSoundDifferent) {
+    const std::vector<uint8_t> programs = {33, 34, 35, 36, 38, 39};
+    std::map<uint8_t, SongFeatures> features;
+    for (uint8_t program : programs) {
         const auto audio = RenderOne(program, 36);
-        EXPECT_GT(Lumenrun::Demo::MeasureLevels(audio, 0.05, 0.6).rms, 0.01f);
-        centroid[program] = MeasureFeatures(audio).centroidMean;
+        EXPECT_GT(Lumenrun::Demo::MeasureLevels(audio, 0.05, 0.6).rms, 0.01f) << int(program);
+        features[program] = MeasureFeatures(audio);
     }
-    for (uint8_t program : {34, 35, 36, 38, 39})
-        EXPECT_GT(centroid[program], 1.5 * centroid[33]) << int(program);
-    for (uint8_t program : {33, 35, 38, 39}) EXPECT_GT(centroid[34], 1.2 * centroid[program]) << int(program);
-    EXPECT_GT(centroid[36], 1.2 * centroid[38]);  // the FM growl is brighter than the filtered saw
+    auto differ = [](double a, double b) { return std::fabs(a - b) >= 0.15 * std::max(a, b); };
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        for (std::size_t j = i + 1; j < programs.size(); ++j) {
+            const SongFeatures& a = features[programs[i]];
+            const SongFeatures& b = features[programs[j]];
+            EXPECT_TRUE(differ(a.centroidMean, b.centroidMean) || differ(a.centroidSpread, b.centroidSpread))
+                << int(programs[i]) << " and " << int(programs[j]);
+        }
+    }
+    EXPECT_LT(features[33].midShare, 0.005);
+    for (uint8_t program : programs) {
+        if (program == 34) continue;
+        EXPECT_GT(features[34].centroidMean, 1.5 * features[program].centroidMean) << int(program);
+        if (program != 33) {
+            EXPECT_GT(features[program].midShare, features[33].midShare) << int(program);
+        }
+    }
 }
 
 TEST(DemoFeatures, MeasureToneNoiseAndClicks) {

@@ -282,7 +282,9 @@ TEST(BeatTracker, DemoSongsAreTrackedAtTheirCatalogueTempoFromTheirFirstBeat) {
         });
         EXPECT_TRUE(atATempo) << grid.tempo;
         EXPECT_NEAR(grid.firstBeat, 0.0, 0.020);
-        if (expected.steady) EXPECT_TRUE(grid.IsSteady()) << grid.confidence;
+        if (expected.steady) {
+            EXPECT_TRUE(grid.IsSteady()) << grid.confidence;
+        }
     }
 }
 

@@ -13,6 +13,9 @@ namespace {
 
 constexpr int kFrame = 2048;
 constexpr int kHop = 1024;
+// A rise of the flux smaller than this is no onset: it keeps a steady tone's frame-to-frame
+// ripple out (a soft hi-hat at -40 dB rises by tens).
+constexpr double kFluxFloor = 1.0;
 
 // Power spectra of the mono mix, one per hop, Hann-windowed.
 std::vector<std::vector<float>> Spectra(const RenderedAudio& audio) {
@@ -85,7 +88,7 @@ SongFeatures MeasureFeatures(const RenderedAudio& audio) {
         out.highShare = high / total;
     }
     // Onsets: local maxima of the flux over +-3 frames that stand above 1.5 x its mean over
-    // +-16 frames (about 0.4 s).
+    // +-16 frames (about 0.4 s) and above the floor.
     int onsets = 0;
     const auto n = static_cast<int64_t>(flux.size());
     for (int64_t f = 0; f < n; ++f) {
@@ -98,7 +101,7 @@ SongFeatures MeasureFeatures(const RenderedAudio& audio) {
             if (std::abs(j - f) <= 3 && j != f && flux[j] >= flux[f] && (j < f || flux[j] > flux[f]))
                 peak = false;
         }
-        if (peak && flux[f] > 1.5 * localSum / localCount) ++onsets;
+        if (peak && flux[f] > 1.5 * localSum / localCount + kFluxFloor) ++onsets;
     }
     const double seconds = static_cast<double>(audio.Frames()) / audio.sampleRate;
     out.onsetDensity = seconds > 0 ? onsets / seconds : 0;

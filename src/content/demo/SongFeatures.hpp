@@ -8,7 +8,7 @@
 // - `centroidMean` / `centroidSpread`: the mean and the standard deviation over the frames of the
 //   spectral centroid (power-weighted mean frequency, Hz).
 // - `onsetDensity`: onsets per second of the song's length: peaks of the spectral flux (rise of
-//   log power) above its local mean.
+//   log power) above its local mean and a floor.
 // - `lowShare`, `midShare`, `highShare`: shares of the power below 250 Hz, 250 Hz to 4 kHz, and
 //   above 4 kHz; they sum to 1.
 // - Deterministic: the same samples give the same features.

@@ -155,8 +155,8 @@ Patch PatchFor(uint8_t program) {
                  800,       1.0f, 0.05f, 0.06f, 0.0f, 1.0f,  0.0f, 0.5f,  0.4f};
             break;
         case 33:  // sub bass: a sine, nothing above the second harmonic
-            p = {Wave::Sine, 0.5f, 1,    0,     0.35f, 0.006f, 0.4f, 0.85f, 0.08f, 400,
-                 0,          0.2f, 0.0f, 0.3f,  0.0f,  0,      0.0f, 0.0f,  0.7f};
+            p = {Wave::Sine, 0.5f, 1,    0,    0.35f, 0.006f, 0.4f, 0.85f, 0.08f, 400,
+                 0,          0.2f, 0.0f, 0.3f, 0.0f,  0,      0.0f, 0.0f,  0.7f};
             break;
         case 34:  // acid bass: a resonant low-pass snapped open by every note
             p = {Wave::Saw, 0.5f,  1,     0,    0.15f, 0.003f, 0.2f,  0.6f, 0.05f, 320,

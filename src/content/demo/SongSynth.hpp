@@ -23,8 +23,9 @@ struct RenderOptions {
     int sampleRate = 44100;
     // Silence kept after the last note for the echoes and the reverb to ring out.
     double tailSeconds = 2.5;
-    // The limiter's ceiling, about -1 dBFS.
-    float ceiling = 0.89f;
+    // The limiter's ceiling, about -1.4 dBFS: it limits sample peaks, and the Ogg encoder's
+    // overshoot at sharp transients (up to 14 % in the demo songs) must stay under full scale.
+    float ceiling = 0.85f;
 };
 
 // Interleaved stereo samples.
