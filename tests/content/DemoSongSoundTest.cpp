@@ -195,33 +195,22 @@ std::vector<std::string> ClearDifferences(const SongFeatures& a, const SongFeatu
 
 }  // namespace
 
-// Every two catalogue songs differ clearly in at least two features (docs/SONGS.md prints them).
-TEST(DemoSongSound, EveryTwoSongsDifferClearlyInTwoFeatures) {
+// The rendered catalogue, decoded and measured once (the one test keeps CI to one pass over the
+// songs). Listened to by numbers: no clipping, every 5 s loud enough to hear, and no silence inside
+// the music (the demo songs have no silent breaks: a break keeps its pad, kick or hats); only the
+// tail after the last note fades out. And every two songs differ clearly in at least two features
+// (docs/SONGS.md prints them).
+TEST(DemoSongSound, SongsAreCleanNeverSilentAndEveryTwoDifferInTwoFeatures) {
     const auto& songs = CatalogueSongs();
     ASSERT_GE(songs.size(), 12u);
-    for (std::size_t i = 0; i < songs.size(); ++i) {
-        for (std::size_t j = i + 1; j < songs.size(); ++j) {
-            const auto differences = ClearDifferences(songs[i].features, songs[j].features);
-            EXPECT_GE(differences.size(), 2u) << songs[i].id << " and " << songs[j].id;
-        }
-    }
-}
-
-// Listened to by numbers: no clipping, every 5 s loud enough to hear, and no silence inside the
-// music (the demo songs have no silent breaks: a break keeps its pad or hats); only the tail after
-// the last note fades out.
-TEST(DemoSongSound, EverySongIsCleanAndNeverFallsSilent) {
-    for (const auto& song : CatalogueSongs()) {
+    for (const auto& song : songs) {
         SCOPED_TRACE(song.id);
         const RenderedAudio& audio = song.audio;
         const double seconds = static_cast<double>(audio.Frames()) / audio.sampleRate;
         const double music = seconds - Lumenrun::Demo::RenderOptions{}.tailSeconds;
         const auto whole = Lumenrun::Demo::MeasureLevels(audio, 0, seconds);
-        EXPECT_LT(whole.peak, 0.99f);
+        EXPECT_LT(whole.peak, 0.99f);  // no clipping: the limiter's ceiling and the encoder's overshoot
         EXPECT_GT(whole.peak, 0.7f);
-        std::size_t atCeiling = 0;
-        for (float s : audio.samples) atCeiling += std::fabs(s) >= 0.99f ? 1 : 0;
-        EXPECT_EQ(atCeiling, 0u);
         float loudest = 0;
         for (double t = 0; t + 5 <= music; t += 5) {
             const auto window = Lumenrun::Demo::MeasureLevels(audio, t, t + 5);
@@ -236,5 +225,11 @@ TEST(DemoSongSound, EverySongIsCleanAndNeverFallsSilent) {
             longestQuiet = std::max(longestQuiet, quiet);
         }
         EXPECT_LT(longestQuiet, 0.5) << "silent stretch inside the music";
+    }
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        for (std::size_t j = i + 1; j < songs.size(); ++j) {
+            const auto differences = ClearDifferences(songs[i].features, songs[j].features);
+            EXPECT_GE(differences.size(), 2u) << songs[i].id << " and " << songs[j].id;
+        }
     }
 }

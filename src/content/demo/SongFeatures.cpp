@@ -57,19 +57,27 @@ SongFeatures MeasureFeatures(const RenderedAudio& audio) {
     double low = 0, mid = 0, high = 0, centroidSum = 0, centroidSquares = 0;
     int counted = 0;
     std::vector<double> flux(spectra.size(), 0.0);
+    // Log-compressed power of the frame before and of this frame, per bin.
+    const std::size_t bins = spectra.front().size();
+    std::vector<float> previousLog(bins), currentLog(bins);
+    const auto scale = static_cast<float>(1e4 / loudest);
     for (std::size_t f = 0; f < spectra.size(); ++f) {
-        if (energy[f] <= floor || energy[f] == 0) continue;
+        for (std::size_t k = 0; k < bins; ++k) currentLog[k] = std::log1p(scale * spectra[f][k]);
+        const bool quiet = energy[f] <= floor || energy[f] == 0;
+        if (f > 0 && !quiet) {
+            for (std::size_t k = 1; k < bins; ++k) {
+                const float rise = currentLog[k] - previousLog[k];
+                if (rise > 0) flux[f] += rise;
+            }
+        }
+        std::swap(previousLog, currentLog);
+        if (quiet) continue;
         double weighted = 0;
-        for (std::size_t k = 1; k < spectra[f].size(); ++k) {
+        for (std::size_t k = 1; k < bins; ++k) {
             const double hz = static_cast<double>(k) * binHz;
             const double p = spectra[f][k];
             weighted += hz * p;
             (hz < 250 ? low : hz < 4000 ? mid : high) += p;
-            if (f > 0) {
-                const double rise =
-                    std::log1p(1e4 * p / loudest) - std::log1p(1e4 * spectra[f - 1][k] / loudest);
-                if (rise > 0) flux[f] += rise;
-            }
         }
         const double centroid = weighted / energy[f];
         centroidSum += centroid;
