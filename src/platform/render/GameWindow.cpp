@@ -45,11 +45,14 @@ GameWindow::GameWindow(Context& context, const WindowOptions& options)
     bool sdlSoftware = options.software;
     if (options.renderer != WindowRenderer::Sdl && !options.software) {
         // With 4x multisampling where the driver offers it, else without; a rasteriser running on
-        // the processor pays for every sample, so there it starts over without.
+        // the processor pays for every sample, so there it starts over without. The window stays
+        // hidden and untitled until it is kept, so nothing sees the ones given up.
         std::string rasterizer;
+        WindowOptions probe = options;
+        probe.title.clear();
         for (int samples : {4, 0}) {
             SetGlAttributes(samples);
-            window_ = OpenWindow(options, SDL_WINDOW_OPENGL);
+            window_ = OpenWindow(probe, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
             if (window_ == nullptr) continue;
             if (!StartOpenGl(options.vsync, why)) {
                 CloseOpenGlWindow();
@@ -73,6 +76,8 @@ GameWindow::GameWindow(Context& context, const WindowOptions& options)
         }
         if (window_ == nullptr && why.empty() && !sdlSoftware) why = SDL_GetError();
         if (gl_ != nullptr) {
+            SDL_SetWindowTitle(window_, options.title.c_str());
+            SDL_ShowWindow(window_);
             int samples = 0;
             SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
             Log::Info("Game window opened with OpenGL: " + rasterizer + ", " +

@@ -717,20 +717,33 @@ private:
     std::size_t drawCalls_ = 0;
 };
 
-// An offscreen colour texture with a depth buffer, for the scaled scene.
+// The scaled scene: a colour texture to stretch over the target, drawn into directly, or with
+// multisampling (as many samples as the target has) into renderbuffers resolved into it.
 struct SceneTarget {
     GLuint fbo = 0, color = 0, depth = 0;
-    int w = 0, h = 0;
+    GLuint msFbo = 0, msColor = 0;
+    int w = 0, h = 0, samples = 0;
 
     void Release() {
-        if (fbo != 0) glDeleteFramebuffers(1, &fbo);
+        for (GLuint* f : {&fbo, &msFbo})
+            if (*f != 0) glDeleteFramebuffers(1, f);
         if (color != 0) glDeleteTextures(1, &color);
-        if (depth != 0) glDeleteRenderbuffers(1, &depth);
-        fbo = color = depth = 0;
-        w = h = 0;
+        for (GLuint* r : {&depth, &msColor})
+            if (*r != 0) glDeleteRenderbuffers(1, r);
+        fbo = color = depth = msFbo = msColor = 0;
+        w = h = samples = 0;
     }
-    bool Ensure(int width, int height) {
-        if (fbo != 0 && w == width && h == height) return true;
+    // The framebuffer the scene is drawn into.
+    GLuint DrawFbo() const { return msFbo != 0 ? msFbo : fbo; }
+    // Makes the texture hold what was drawn.
+    void Resolve() const {
+        if (msFbo == 0) return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    bool Ensure(int width, int height, int sampleCount) {
+        if (fbo != 0 && w == width && h == height && samples == sampleCount) return true;
         Release();
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -740,12 +753,22 @@ struct SceneTarget {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+        if (sampleCount > 0) {
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+            glGenFramebuffers(1, &msFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+            glGenRenderbuffers(1, &msColor);
+            glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, sampleCount, GL_RGBA8, width, height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+        }
         glGenRenderbuffers(1, &depth);
         glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, sampleCount, GL_DEPTH_COMPONENT24, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
         w = width;
         h = height;
+        samples = sampleCount;
         return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
 };
@@ -1047,9 +1070,16 @@ std::size_t GlFrameRenderer::Render(Context& context, unsigned framebuffer, int 
     const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
     std::size_t triangles = 0;
-    if ((w < width || h < height) && m.scaled.Ensure(w, h)) {
-        glBindFramebuffer(GL_FRAMEBUFFER, m.scaled.fbo);
+    int samples = 0;
+    if (w < width || h < height) {
+        // Multisampled as the target is, so scaling keeps the target's smooth edges.
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glGetIntegerv(GL_SAMPLES, &samples);
+    }
+    if ((w < width || h < height) && m.scaled.Ensure(w, h, samples)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, m.scaled.DrawFbo());
         triangles = m.DrawScene(context, Light, w, h);
+        m.scaled.Resolve();
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glViewport(0, 0, width, height);
         glDisable(GL_DEPTH_TEST);

@@ -11,9 +11,9 @@
 //   additive triangles are one draw and all glow quads (glows, particles' sprites and streaks)
 //   one instanced draw from a per-instance buffer, their falloff computed per pixel. The distance
 //   fade is per pixel in the shaders, from the interpolated 1/z. Below a
-//   `RenderQuality::RenderScale` of 1 the scene is drawn into a smaller framebuffer and stretched
-//   over the target (linear filtering, drawn as a textured triangle, so the target may be
-//   multisampled).
+//   `RenderQuality::RenderScale` of 1 the scene is drawn into a smaller framebuffer (with as
+//   many samples as the target has, resolved before use) and stretched over the target
+//   (linear filtering, drawn as a textured triangle, so the target may be multisampled).
 // - Interface: one vertex stream for the whole frame; consecutive elements with the same texture
 //   and clip share a draw. Rectangles and texts use one texture (a glyph atlas with a white
 //   corner), sprites their own texture (made from `Sprite::Pixels`, kept while drawn).
