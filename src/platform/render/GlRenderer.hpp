@@ -37,9 +37,11 @@ class Context;
 // "software" renderer).
 bool IsSoftwareRasterizer(std::string_view glRenderer);
 
-// On a software rasteriser SDL's software renderer draws the play scene faster than
-// `GlFrameRenderer` (bench/frame_bench), so a window left to choose takes it there.
-inline constexpr bool SdlFasterOnSoftwareRasterizer = true;
+// On a software rasteriser `GlFrameRenderer` without multisampling spreads a frame over every
+// processor thread; SDL's software renderer draws on one, at about three quarters of the processor
+// time. With this many threads or more OpenGL gives the shorter frames (bench/frame_bench, 15
+// threads: at 720p, 1080p and 4K), so a window left to choose keeps it; with fewer, SDL's.
+inline constexpr int SoftwareRasterizerMinThreads = 8;
 
 class GlFrameRenderer {
 public:
