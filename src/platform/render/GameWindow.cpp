@@ -60,11 +60,10 @@ GameWindow::GameWindow(Context& context, const WindowOptions& options)
             }
             rasterizer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
             if (!IsSoftwareRasterizer(rasterizer)) break;
-            const int threads = SDL_GetCPUCount();
-            if (options.renderer == WindowRenderer::Auto && threads < SoftwareRasterizerMinThreads) {
-                Log::Info("OpenGL draws in software here (" + rasterizer + ") on " + std::to_string(threads) +
-                          " processor threads: drawing with SDL's software renderer, faster there "
-                          "(--renderer gl forces OpenGL)");
+            if (options.renderer == WindowRenderer::Auto && SdlPreferredOnSoftwareRasterizer) {
+                Log::Info("OpenGL draws in software here (" + rasterizer +
+                          "): drawing with SDL's software renderer, steadier there (--renderer gl "
+                          "forces OpenGL)");
                 CloseOpenGlWindow();
                 sdlSoftware = true;
                 break;

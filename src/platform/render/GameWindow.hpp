@@ -4,8 +4,8 @@
 // `software`); when no GL 3.3 context can be made it logs one line ("OpenGL renderer unavailable
 // (REASON): drawing with SDL's renderer") and draws with SDL's renderer. When the driver is a
 // software rasteriser (`IsSoftwareRasterizer`) it logs one line and, left to choose, draws with
-// SDL's software renderer where that is faster (few processor threads), else with OpenGL
-// without multisampling. Vsync as
+// SDL's software renderer (`SdlPreferredOnSoftwareRasterizer`), else with OpenGL without
+// multisampling. Vsync as
 // `WindowOptions::vsync` asks. Before each frame it pumps SDL's events (mouse, touch and keys go to the event
 // system; F11 toggles fullscreen; F12 saves a screenshot into the persistent data folder; closing the window
 // quits the game; SDL's text input is on while the context's `TextInputRequest` service asks for it; a file
@@ -31,7 +31,7 @@ class FrameRenderer;
 class GlFrameRenderer;
 
 // Auto: OpenGL, unless its driver rasterises on the processor and SDL's software renderer is
-// faster there (fewer than `SoftwareRasterizerMinThreads` processor threads). OpenGl: OpenGL wherever a
+// faster there (`SdlPreferredOnSoftwareRasterizer`). OpenGl: OpenGL wherever a
 // GL 3.3 context can be made.
 enum class WindowRenderer { Auto, OpenGl, Sdl };
 

@@ -37,11 +37,11 @@ class Context;
 // "software" renderer).
 bool IsSoftwareRasterizer(std::string_view glRenderer);
 
-// On a software rasteriser `GlFrameRenderer` without multisampling spreads a frame over every
-// processor thread; SDL's software renderer draws on one, at about three quarters of the processor
-// time. With this many threads or more OpenGL gives the shorter frames (bench/frame_bench, 15
-// threads: at 720p, 1080p and 4K), so a window left to choose keeps it; with fewer, SDL's.
-inline constexpr int SoftwareRasterizerMinThreads = 8;
+// On a software rasteriser SDL's software renderer gives steadier frames than `GlFrameRenderer`
+// at 720p and 1080p (bench/frame_bench on 15 threads: 95th percentile 7.9 against 19 ms at 720p,
+// 16 against 21 ms at 1080p, at a load of 29) for about half the processor time; OpenGL is
+// ahead only at 4K. So a window left to choose takes SDL's software renderer there.
+inline constexpr bool SdlPreferredOnSoftwareRasterizer = true;
 
 class GlFrameRenderer {
 public:
