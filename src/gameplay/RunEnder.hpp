@@ -2,7 +2,8 @@
 // an interstitial every few runs, then the game-over signal.
 //
 // Contract:
-// - `SaveResult` keeps the record's best score and stars, adds the run's orbs to the balance,
+// - `SaveResult` keeps the record's best score and stars (no record for a run without a song id),
+//   adds the run's orbs to the balance,
 //   writes the save file, reports the income, the level-up, the result and the song's end, and
 //   stores the report in the run record. It returns the run's stars.
 // - `EndRun` saves, sets the review condition and counts the run towards the next interstitial
@@ -67,7 +68,10 @@ public:
     static int32_t StarsFor(float progress01);
     static GameTools::AnalyticsData BuildAnalytics(const RunFacts& run, const DataGameSession& session);
     // Hands the save data to the store for `PathSaves`: encoded here, written on the store's writer
-    // thread (`DataSaver::SaveInBackground`); a failure is logged.
+    // thread (`DataSaver::SaveInBackground`). The outcome comes back on the main thread (a later
+    // frame, or the queue's next run after `DataSaver::Flush`): it sets `Session.LastSaveError`
+    // (none after a success), and a failure sends the toast "progress could not be saved: " +
+    // the reason.
     static void SaveToDisk(const GameSettings& settings, const std::shared_ptr<DataSave>& save);
 
 private:
