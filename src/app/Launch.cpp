@@ -234,7 +234,8 @@ const std::vector<OptionRow>& OptionTable() {
                  throw std::invalid_argument("--size needs 320x240 to 7680x4320, got '" + v + "'");
              o.size = std::pair{w, h};
          }},
-        {"--renderer", "R", "draw with gl (default in a window) or software (SDL's renderer)",
+        {"--renderer", "R",
+         "draw with gl or software (SDL's renderer; default: gl unless it rasterises in software)",
          [](LaunchOptions& o, const std::string&, const std::string& v) {
              if (v != "gl" && v != "software")
                  throw std::invalid_argument("--renderer needs gl or software, got '" + v + "'");
@@ -435,6 +436,8 @@ int Run(const LaunchOptions& options) {
                 windowOptions.vsync = pacing.Vsync;
                 if (options.renderer == std::string("software"))
                     windowOptions.renderer = Engine::WindowRenderer::Sdl;
+                else if (options.renderer == std::string("gl"))
+                    windowOptions.renderer = Engine::WindowRenderer::OpenGl;
                 window = std::make_unique<Engine::GameWindow>(context, windowOptions);
             } catch (const std::exception& e) {
                 std::cerr << "glowdash: " << e.what() << " (--headless runs without a display)\n";
