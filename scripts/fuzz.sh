@@ -2,9 +2,9 @@
 # A longer fuzz campaign over every target under tests/fuzz/, then one line per target with its
 # executions, coverage (edges), features, corpus size and findings (crash-, leak-, timeout- and
 # oom- files). Seeds come from tests/fuzz/corpus/<target>/, what is found goes to
-# build/fuzz-corpus/<target>/ (kept between campaigns), findings and logs to
-# build/fuzz-campaign/<target>/. FUZZ_BUILD chooses the build folder (default build/fuzz, the
-# "fuzz" preset; it is built first).
+# build/fuzz-corpus/<target>/ (kept between campaigns), findings and logs to FUZZ_OUT/<target>/
+# (default build/fuzz-campaign, emptied first). FUZZ_BUILD chooses the build folder (default
+# build/fuzz, the "fuzz" preset; it is built first).
 #   scripts/fuzz.sh [SECONDS]
 # By time (the default): every target runs for SECONDS (default 600), FUZZ_JOBS targets at once
 # (default: half the cores).
@@ -12,7 +12,9 @@
 # of N / FUZZ_UNITS executions each, at most SECONDS long. The runs form one queue worked by
 # FUZZ_JOBS processes, so runs of one target may go at once; they share the target's corpus
 # folder (libFuzzer reloads it each second). FUZZ_FIRST="a b" queues those targets' runs first
-# (the slow ones, so that the queue ends evenly).
+# (the slow ones, so that the queue ends evenly). FUZZ_TARGETS="a b" runs only those targets.
+# FUZZ_TIMEOUT (default 30) is the seconds one input may take before it counts as a finding; it
+# is wall-clock time, so raise it on a loaded machine (a niced process may wait that long).
 # Exit 1 when any target found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,15 +23,16 @@ jobs=${FUZZ_JOBS:-$(( $(nproc) / 2 ))}
 runs=${FUZZ_RUNS:-0}
 units=${FUZZ_UNITS:-4}
 build=${FUZZ_BUILD:-build/fuzz}
+timeout=${FUZZ_TIMEOUT:-30}
 if [ "$build" = build/fuzz ]; then
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz >/dev/null
 fi
-out=build/fuzz-campaign
+out=${FUZZ_OUT:-build/fuzz-campaign}
 mkdir -p "$out"
 
 run_one() {
-  local name=$1 unit=$2 seconds=$3 runs=$4 build=$5 out=$6
+  local name=$1 unit=$2 seconds=$3 runs=$4 build=$5 out=$6 timeout=$7
   local dir="$out/$name" found="build/fuzz-corpus/$name" seeds="tests/fuzz/corpus/$name"
   local corpora=("$found")
   [ -d "$seeds" ] && corpora+=("$seeds")
@@ -37,14 +40,18 @@ run_one() {
   [ "$runs" -gt 0 ] && limit=(-runs="$runs")
   # One process per run: it stops at its first finding (saved as a file for the report).
   LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
-    "$build/fuzz_$name" -max_total_time="$seconds" "${limit[@]}" -max_len=4096 -rss_limit_mb=2048 -timeout=30 \
+    "$build/fuzz_$name" -max_total_time="$seconds" "${limit[@]}" -max_len=4096 -rss_limit_mb=2048 -timeout="$timeout" \
     -artifact_prefix="$dir/" \
     -print_funcs=0 -print_final_stats=1 "${corpora[@]}" >"$dir/log.$unit" 2>&1 || true
 }
 export -f run_one
 
 targets=()
-for src in tests/fuzz/*.cpp; do targets+=("$(basename "$src" .cpp)"); done
+for src in tests/fuzz/*.cpp; do
+  name=$(basename "$src" .cpp)
+  only=" ${FUZZ_TARGETS:-${name%_fuzz}} "
+  [[ "$only" == *" ${name%_fuzz} "* || "$only" == *" $name "* ]] && targets+=("$name")
+done
 for name in "${targets[@]}"; do
   mkdir -p "$out/$name" "build/fuzz-corpus/$name"
   rm -f "$out/$name"/crash-* "$out/$name"/leak-* "$out/$name"/timeout-* "$out/$name"/oom-* "$out/$name"/log*
@@ -71,8 +78,9 @@ queue() {
     done
   done
 }
-# xargs puts each line's words after the fixed ones: $0..$3 are fixed, $4 and $5 the line's.
-queue | xargs -P "$jobs" -L 1 bash -c 'run_one "$4" "$5" "$0" "$1" "$2" "$3"' "$seconds" "$per_run" "$build" "$out"
+# xargs puts each line's words after the fixed ones: $0..$4 are fixed, $5 and $6 the line's.
+queue | xargs -P "$jobs" -L 1 bash -c 'run_one "$5" "$6" "$0" "$1" "$2" "$3" "$4"' \
+  "$seconds" "$per_run" "$build" "$out" "$timeout"
 
 status=0
 printf '%-20s %14s %8s %8s %8s %9s\n' target executions cov ft corpus findings
