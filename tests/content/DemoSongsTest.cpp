@@ -266,6 +266,28 @@ TEST(DemoSynth, LimiterHoldsTheCeilingAndRenderingIsDeterministic) {
     EXPECT_EQ(Lumenrun::Demo::RenderScore(score, options).samples, audio.samples);
 }
 
+// Repeated note-ons of one key close first in, first out; the key's queue serves again once
+// emptied.
+TEST(DemoSynth, ScorePairsRepeatedNotesOfOneKeyInOrder) {
+    using namespace MidiBytes;
+    const Bytes midi =
+        File({Join({Tempo(0, 500000), Ev(0, {0x90, 60, 90}), Ev(240, {0x90, 60, 30}), Off(240, 60),
+                    Off(240, 60), Ev(240, {0x90, 60, 70}), Off(480, 60), EndOfTrack()})});
+    const auto score = Lumenrun::Demo::Score::FromMidi(midi);
+    ASSERT_EQ(score.notes.size(), 3u);
+    const double tick = 0.5 / 480;  // 120 beats a minute, 480 ticks a beat
+    const struct {
+        double start, length;
+        int velocity;
+    } expected[] = {{0, 480 * tick, 90}, {240 * tick, 480 * tick, 30}, {960 * tick, 480 * tick, 70}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(score.notes[i].start, expected[i].start) << i;
+        EXPECT_DOUBLE_EQ(score.notes[i].length, expected[i].length) << i;
+        EXPECT_EQ(score.notes[i].velocity, expected[i].velocity) << i;
+    }
+    EXPECT_DOUBLE_EQ(score.seconds, 1440 * tick);
+}
+
 // Chart channels carry tiles and pick-ups and must stay silent; a note-on without its note-off
 // is dropped.
 TEST(DemoSynth, ScoreLeavesOutTheChartAndUnfinishedNotes) {
