@@ -34,14 +34,19 @@ void BuildSkinShopStage(Engine::Context& ctx, const SceneSetup& setup, const cha
     auto& camera = cameraObject.AddComponent<Engine::Camera>();
     look->DressCamera(camera);
     camera.FieldOfView = 40;
-    cameraObject.transform().SetPosition({0, 3.4f, -8.5f});
-    cameraObject.transform().SetLocalEulerAngles({10, 0, 0});
+    // Looking down, the screen is all below the horizon: a deep violet night under the lane.
+    camera.SkyMaterial = nullptr;
+    camera.Ground = {0.07f, 0.02f, 0.15f, 1};
+    // Looking down on the hop (as the play camera does, a little steeper), so the 2-unit jump
+    // stays in the clear band between the header and the roll.
+    cameraObject.transform().SetPosition({0, 6.8f, -6.7f});
+    cameraObject.transform().SetLocalEulerAngles({46, 0, 0});
 
-    // The lane under the preview: the tile it lands on and a few ahead.
-    for (int i = 0; i < 6; ++i) {
+    // The lane under the preview: the tile it lands on and the next one (farther tiles would stand
+    // under the header at this angle).
+    for (const Engine::Vector3 at : {Engine::Vector3{0, 0, 0}, Engine::Vector3{1.6f, 0, 4}}) {
         Engine::GameObject& tile = ctx.CreateGameObject("StageTile");
-        tile.transform().SetPosition(
-            {i % 2 == 0 ? 0.0f : (i % 4 == 1 ? 1.6f : -1.6f), 0, 4.0f * static_cast<float>(i)});
+        tile.transform().SetPosition(at);
         look->DressTile(tile);
     }
     Engine::GameObject& rig = ctx.CreateGameObject("StageDust");

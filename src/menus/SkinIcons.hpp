@@ -24,7 +24,7 @@ struct Skin;
 
 class SkinIcons {
 public:
-    static constexpr int IconPixels = 192;
+    static constexpr int IconPixels = 256;
 
     using TemplateFor = std::function<std::shared_ptr<const Engine::Template>(const std::string& prefab)>;
     using DressCamera = std::function<void(Engine::Camera&)>;

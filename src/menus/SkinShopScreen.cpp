@@ -33,8 +33,8 @@ using Engine::UI::Widget;
 using P = MenuPalette;
 
 constexpr float kHeaderHeight = 96;
-constexpr float kIconSize = 104;
-constexpr float kIconStep = 124;
+constexpr float kIconSize = 96;
+constexpr float kIconStep = 114;
 
 Color Alpha(Color c, float a) {
     c.a = a;
@@ -122,13 +122,14 @@ std::shared_ptr<const Engine::Template> SkinItemTemplate(MenuArt& art, Color acc
             auto& button = root.AddComponent<Engine::UI::Button>();
             button.TargetGraphic = &back;
             item.Button = &button;
-            auto& icon =
-                Picture(ctx, "Icon", rect, {0.5f, 0.5f}, {0, 0}, {kIconSize - 22, kIconSize - 22}, P::White);
-            item.Icon = &icon;
+            // The focus frame glows round the card, under the picture.
             auto& selector = Picture(ctx, "Selector", rect, {0.5f, 0.5f}, {0, 0},
                                      {kIconSize + 14, kIconSize + 14}, accent, frame);
             Sliced(selector, 0.5f);
             item.Selector = &selector.gameObject();
+            auto& icon =
+                Picture(ctx, "Icon", rect, {0.5f, 0.5f}, {0, 0}, {kIconSize - 22, kIconSize - 22}, P::White);
+            item.Icon = &icon;
             auto& mark = Picture(ctx, "EquippedSelector", rect, {1, 1}, {-12, -12}, {34, 34}, P::Gold, glyph);
             item.EquippedSelector = &mark.gameObject();
             selector.gameObject().SetActive(false);
@@ -199,22 +200,22 @@ SkinShopController& BuildSkinShopScreen(Engine::Context& ctx, const SkinShopScre
     controller.TextOrbs = &orbsText;
 
     // Under the 3D area: the name, the roll, the action button.
-    auto& name = Label(ctx, "TextCurrentSkin", root, {0.5f, 0}, {0, 300}, {700, 60}, "", 40, true);
+    auto& rollPanel =
+        Picture(ctx, "RollPanel", root, {0.5f, 0}, {0, 186}, {880, 196}, P::White, art.Sprite("panel"));
+    Sliced(rollPanel, 0.5f);
+    auto& name = Label(ctx, "TextCurrentSkin", root, {0.5f, 0}, {0, 244}, {700, 52}, "", 36, true);
     name.color = P::Text;
     controller.TextCurrentSkin = &name;
 
-    auto& rollPanel = Picture(ctx, "RollPanel", root, {0.5f, 0}, {0, 200}, {980, 140}, Alpha(P::Panel, 0.85f),
-                              art.Sprite("panel"));
-    Sliced(rollPanel, 0.5f);
-    auto& roll = Widget(ctx, "SkinRoll", root, {0.5f, 0}, {0, 200}, {960, kIconSize});
+    auto& roll = Widget(ctx, "SkinRoll", root, {0.5f, 0}, {0, 152}, {860, kIconSize});
     roll.gameObject().AddComponent<RollLayout>();
     controller.SkinRollRoot = &roll;
     controller.SkinItemPrefab = SkinItemTemplate(art, accent);
 
-    auto& shopButton = Widget(ctx, "ButtonSelectSkin", root, {0.5f, 0}, {0, 76}, {340, 80});
+    auto& shopButton = Widget(ctx, "ButtonSelectSkin", root, {0.5f, 0}, {0, 56}, {380, 72});
     auto& select = shopButton.gameObject().AddComponent<UISkinUnlockSelectButton>();
     select.UI3 = ui3;
-    auto& action = Widget(ctx, "Action", shopButton, {0.5f, 0.5f}, {0, 0}, {340, 80});
+    auto& action = Widget(ctx, "Action", shopButton, {0.5f, 0.5f}, {0, 0}, {380, 72});
     auto& actionImage = action.gameObject().AddComponent<Image>();
     actionImage.sprite = art.Sprite(ui3 ? "button_own" : "button");
     Sliced(actionImage, 0.6f);
@@ -222,24 +223,21 @@ SkinShopController& BuildSkinShopScreen(Engine::Context& ctx, const SkinShopScre
     actionButton.TargetGraphic = &actionImage;
     actionButton.onClick.AddListener([&select] { select.OnBtnPressed(); });
     select.Action = &action.gameObject();
-    auto& label = Label(ctx, "Label", action, {0.5f, 0.5f}, {-40, 0}, {220, 60}, "", 34, true);
+    auto& label = Label(ctx, "Label", action, {0.5f, 0.5f}, {0, 0}, {200, 56}, "", 32, true);
     label.color = P::Text;
     select.LabelText = &label;
     // The price area: an orb and the price, right of the label.
-    auto& price = Widget(ctx, "Price", action, {1, 0.5f}, {-70, 0}, {110, 56});
-    Picture(ctx, "Orb", price, {0, 0.5f}, {18, 0}, {34, 34}, P::White, art.Sprite("orb"));
-    auto& priceText = Label(ctx, "PriceText", price, {0, 0.5f}, {70, 0}, {80, 50}, "", 28, true);
+    auto& price = Widget(ctx, "Price", action, {1, 0.5f}, {-62, 0}, {100, 52});
+    Picture(ctx, "Orb", price, {0, 0.5f}, {14, 0}, {30, 30}, P::White, art.Sprite("orb"));
+    auto& priceText = Label(ctx, "PriceText", price, {0, 0.5f}, {62, 0}, {70, 48}, "", 26, true);
     priceText.color = P::Gold;
     select.PriceText = &priceText;
-    auto& ads = Picture(ctx, "AdsIcon", action, {1, 0.5f}, {-52, 0}, {44, 44}, P::Gold, art.Sprite("video"));
+    auto& ads = Picture(ctx, "AdsIcon", action, {1, 0.5f}, {-48, 0}, {42, 42}, P::Gold, art.Sprite("video"));
     select.AdsIcon = &ads.gameObject();
     // Interface 3's equip decoration: a mark beside the label of a skin that can be equipped.
     auto& equip =
-        Picture(ctx, "TextEquip", action, {1, 0.5f}, {-52, 0}, {40, 40}, P::Pink, art.Sprite("play"));
+        Picture(ctx, "TextEquip", action, {1, 0.5f}, {-48, 0}, {36, 36}, P::Pink, art.Sprite("play"));
     select.TextEquip = &equip.gameObject();
-    if (!ui3) {
-        label.transform().SetLocalPosition({-30, 0, 0});
-    }
     controller.ButtonSelectSkin = &select;
     select.RequestToken = RequestMessagingToken;
     select.Share =
