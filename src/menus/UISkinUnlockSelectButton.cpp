@@ -96,7 +96,7 @@ void UISkinUnlockSelectButton::Update() {
     if (ResultInstanceId) ShareNow(*std::exchange(ResultInstanceId, std::nullopt));
 }
 
-void UISkinUnlockSelectButton::ShareNow(std::string text) {
+void UISkinUnlockSelectButton::ShareNow(const std::string& text) {
     if (Share) Share(text);
 }
 

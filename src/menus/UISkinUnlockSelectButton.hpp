@@ -67,7 +67,7 @@ protected:
 private:
     bool IsAvailable() const;
     bool IsUI3() const;
-    void ShareNow(std::string text);
+    void ShareNow(const std::string& text);
 
     Engine::GameObject* buttonUnder = nullptr;
     std::shared_ptr<DataSave> dataSave;

@@ -476,8 +476,8 @@ TEST_F(SkinShop, IconsAreDrawnFromEachSkinsTemplateOncePerContext) {
     // Each icon shows its own skin: the centre pixels of the white ball and the orange one differ.
     auto centre = [&](int32_t i) {
         const auto& px = items[static_cast<std::size_t>(i)]->Icon->sprite->Pixels();
-        const int n = Lumenrun::SkinIcons::IconPixels;
-        return px[static_cast<std::size_t>(n / 2 * n + n / 2)];
+        const auto n = static_cast<std::size_t>(Lumenrun::SkinIcons::IconPixels);
+        return px[n / 2 * n + n / 2];
     };
     EXPECT_NE(centre(FREE), centre(ORBS));
     // A second visit draws nothing new and shows the same pictures.
