@@ -36,6 +36,16 @@ const Skin* SkinShopController::SkinAt(int32_t index) const {
     return &settings->SkinPack->skins[static_cast<std::size_t>(index)];
 }
 
+bool SkinShopController::IsPurchased(int32_t index) const {
+    const auto& owned = dataSaves->PurchasedSkins;
+    return std::find(owned.begin(), owned.end(), index) != owned.end();
+}
+
+bool SkinShopController::IsOwned(int32_t index) const {
+    const Skin* skin = SkinAt(index);
+    return skin != nullptr && (skin->Price.Value <= 0 || IsPurchased(index));
+}
+
 void SkinShopController::Awake() {
     Engine::Context& context = GetContext();
     context.Prefs().SetString("lastLoadedScene", context.ActiveSceneName());
@@ -129,10 +139,10 @@ void SkinShopController::CheckSkin(int32_t index) {
         if (item.Selector != nullptr) item.Selector->SetActive(static_cast<int32_t>(i) == index);
         if (item.EquippedSelector != nullptr)
             item.EquippedSelector->SetActive(static_cast<int32_t>(i) == dataSaves->SkinIndex);
+        if (item.Locked != nullptr) item.Locked->SetActive(!IsOwned(static_cast<int32_t>(i)));
     }
     if (TextCurrentSkin != nullptr) TextCurrentSkin->SetText(skin->Name);
-    const bool purchased = std::find(dataSaves->PurchasedSkins.begin(), dataSaves->PurchasedSkins.end(),
-                                     index) != dataSaves->PurchasedSkins.end();
+    const bool purchased = IsPurchased(index);
     if (ButtonSelectSkin != nullptr) ButtonSelectSkin->SetSkin(*skin, index, purchased, dataSaves);
 
     if (SkinRoot == nullptr) return;

@@ -6,9 +6,9 @@
 //   Started: the preview holder `SkinRoot` hops (2 units, 1 s, endlessly), the orbs balance, the
 //   roll, and the equipped skin in focus.
 // - `CheckSkin(index)` ("select skin: " + index): the focus frame on that icon, the equipped mark
-//   on the equipped one, the skin's name, the action button, and the preview: the skin's hero
-//   template under `SkinRoot`; without a template the preview stays empty and a warning names the
-//   skin.
+//   on the equipped one, the lock on every skin not owned, the skin's name, the action button, and the
+//   preview: the skin's hero template under `SkinRoot`; without a template the preview stays empty and a
+//   warning names the skin.
 // - `SignalOnSkinChanged`: equips, saves, "item_usage". `SignalPurchaseSkinRequest`: orbs →
 //   "Not enough ORBS", or pay, "buy" (negated price), own, equip, save; video → "SignalPurchaseSkinRequest
 //   come" and `SignalShowRewardedVideo` (SKIN); score → nothing.
@@ -91,6 +91,9 @@ private:
     void SaveData() const;
     void Toast(std::string_view message);
     const Skin* SkinAt(int32_t index) const;
+    bool IsPurchased(int32_t index) const;
+    // Free (price value <= 0) or purchased.
+    bool IsOwned(int32_t index) const;
     std::size_t SkinCount() const;
 
     std::shared_ptr<GameSettings> settings;

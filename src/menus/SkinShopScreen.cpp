@@ -109,8 +109,9 @@ std::shared_ptr<const Engine::Template> SkinItemTemplate(MenuArt& art, Color acc
     auto card = art.Sprite("row");
     auto frame = art.Sprite("button");
     auto glyph = art.Sprite("star");
+    auto padlock = art.Sprite("lock");
     return std::make_shared<const Engine::Template>(
-        "SkinItem", [card, frame, glyph, accent](Engine::GameObject& root) {
+        "SkinItem", [card, frame, glyph, padlock, accent](Engine::GameObject& root) {
             Engine::Context& ctx = root.GetContext();
             auto& rect = root.AddComponent<RectTransform>();
             rect.SetAnchors({0, 0.5f}, {0, 0.5f});
@@ -130,6 +131,8 @@ std::shared_ptr<const Engine::Template> SkinItemTemplate(MenuArt& art, Color acc
             auto& icon =
                 Picture(ctx, "Icon", rect, {0.5f, 0.5f}, {0, 0}, {kIconSize - 22, kIconSize - 22}, P::White);
             item.Icon = &icon;
+            auto& lock = Picture(ctx, "Locked", rect, {1, 0}, {-16, 16}, {26, 26}, P::TextDim, padlock);
+            item.Locked = &lock.gameObject();
             auto& mark = Picture(ctx, "EquippedSelector", rect, {1, 1}, {-12, -12}, {34, 34}, P::Gold, glyph);
             item.EquippedSelector = &mark.gameObject();
             selector.gameObject().SetActive(false);

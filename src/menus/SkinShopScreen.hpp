@@ -4,7 +4,7 @@
 // Object names (scripts and tests use them): the canvas "SkinShopScreen"; under it "Header"
 // (with "ButtonBack", "Title", the hidden control "HiddenControl" over the title, and the
 // balance "Orbs/TextOrbs"), "TextCurrentSkin", "SkinRoll" (its icons "Skin_<index>", each with
-// "Selector", "EquippedSelector" and "Icon"), "ButtonSelectSkin" (the action "Action" with
+// "Selector", "Icon", "Locked" and "EquippedSelector"), "ButtonSelectSkin" (the action "Action" with
 // "Label", "TextEquip", the price area "Price/PriceText", "AdsIcon"), "Toast"; the controller
 // sits on "SkinShopController"; the preview holder is the 3D object "SkinRoot".
 #pragma once

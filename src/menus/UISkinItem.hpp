@@ -1,6 +1,7 @@
 // One icon of the skin shop's roll: the picture of the skin, the frame shown while it is in focus
-// (`Selector`) and the mark of the equipped skin (`EquippedSelector`). The controller binds the
-// button to putting the skin in focus.
+// (`Selector`), the mark of the equipped skin (`EquippedSelector`) and, when present, the lock
+// shown on a skin the player does not own yet (`Locked`). The controller binds the button to
+// putting the skin in focus.
 #pragma once
 
 #include "platform/engine/GameObject.hpp"
@@ -18,6 +19,7 @@ public:
     Engine::GameObject* Selector = nullptr;
     Engine::GameObject* EquippedSelector = nullptr;
     Engine::UI::Image* Icon = nullptr;
+    Engine::GameObject* Locked = nullptr;  // may be absent
 };
 
 }  // namespace Lumenrun

@@ -162,6 +162,8 @@ TEST_F(SkinShop, OpensOnTheEquippedSkinWithItsMarksAndPreview) {
         SCOPED_TRACE(i);
         EXPECT_EQ(shop->SkinItems()[i]->Selector->ActiveSelf(), i == ORBS);
         EXPECT_EQ(shop->SkinItems()[i]->EquippedSelector->ActiveSelf(), i == ORBS);
+        // Locked: neither free nor purchased.
+        EXPECT_EQ(shop->SkinItems()[i]->Locked->ActiveSelf(), i == VIDEO || i == BY_SCORE);
     }
     // Focus moves; the equipped mark stays.
     Focus(VIDEO);
@@ -241,6 +243,7 @@ TEST_F(SkinShop, BuyingWithOrbsNeedsTheWholePrice) {
             EXPECT_TRUE(now.PurchasedSkins.empty());
             EXPECT_EQ(now.SkinIndex, FREE);
             EXPECT_EQ(Label(), "UNLOCK");
+            EXPECT_TRUE(shop->SkinItems()[ORBS]->Locked->ActiveSelf());
         } else {
             EXPECT_TRUE(toasts.empty());
             EXPECT_EQ(now.Orbs, 0);
@@ -248,6 +251,7 @@ TEST_F(SkinShop, BuyingWithOrbsNeedsTheWholePrice) {
             EXPECT_EQ(now.SkinIndex, ORBS);
             EXPECT_EQ(Text("SkinShopScreen/Header/Orbs/TextOrbs"), "0");
             EXPECT_EQ(Label(), "EQUIPPED");
+            EXPECT_FALSE(shop->SkinItems()[ORBS]->Locked->ActiveSelf());
             EXPECT_TRUE(Logged(events, R"(item_buy name="Ember" type="skin" value=-300)"))
                 << testing::PrintToString(events);
             EXPECT_EQ(Stored().PurchasedSkins, std::vector<int32_t>{ORBS});
