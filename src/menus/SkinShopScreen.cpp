@@ -57,20 +57,6 @@ public:
     }
 };
 
-// Keeps the toast's slide ending in the middle of the canvas, whatever its width.
-class ToastCentre : public Engine::Component {
-public:
-    UIToast* toast = nullptr;
-    RectTransform* canvas = nullptr;
-    float halfWidth = 0;
-
-protected:
-    void Update() override {
-        if (toast != nullptr && canvas != nullptr && !toast->IsBusy())
-            toast->XMove = canvas->LocalRect().width / 2 + halfWidth;
-    }
-};
-
 // Lays the roll's active icons out in one row, centred, `step` apart.
 class RollLayout : public Engine::Component {
 public:
@@ -252,22 +238,8 @@ SkinShopController& BuildSkinShopScreen(Engine::Context& ctx, const SkinShopScre
     hidden.gameObject().AddComponent<Image>().color = Color{0, 0, 0, 0};
     hidden.gameObject().AddComponent<HiddenControl>().onPress = [&select] { select.HideButtonClick(); };
 
-    // The toast, as the HUD shows it: from the left edge to the middle, near the top.
-    auto& toastRect = Widget(ctx, "Toast", root, {0, 1}, {0, -kHeaderHeight - 50}, {760, 64});
-    toastRect.Pivot = {1, 0.5f};
-    auto& plate =
-        Picture(ctx, "Plate", toastRect, {0.5f, 0.5f}, {0, 0}, {740, 46}, Color{0.05f, 0.02f, 0.14f, 0.97f});
-    (void)plate;
-    auto& frame = Picture(ctx, "Frame", toastRect, {0.5f, 0.5f}, {0, 0}, {760, 64}, Alpha(accent, 0.9f),
-                          art.Sprite("button"));
-    Sliced(frame, 0.6f);
-    auto& toast = toastRect.gameObject().AddComponent<UIToast>();
-    toast.MessageText = &Label(ctx, "Message", toastRect, {0.5f, 0.5f}, {0, 0}, {720, 56}, "", 26, true);
-    toast.MessageText->color = P::Text;
-    auto& centre = toastRect.gameObject().AddComponent<ToastCentre>();
-    centre.toast = &toast;
-    centre.canvas = &root;
-    centre.halfWidth = 380;
+    // The game's toast (the menu's and the HUD's), under the header.
+    BuildToast(ctx, root.transform(), art.Sprite("button"), true, kHeaderHeight + 50);
     return controller;
 }
 
