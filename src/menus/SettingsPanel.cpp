@@ -97,7 +97,7 @@ SettingsPanel& SettingsPanel::Build(Engine::Context& ctx, Engine::Transform& par
     auto& backdrop = ctx.CreateGameObject("SettingsPanel", &parent).AddComponent<RectTransform>();
     backdrop.Stretch();
     auto& dim = backdrop.gameObject().AddComponent<Image>();
-    dim.color = P::Dim;
+    dim.color = Color{0.01f, 0.0f, 0.04f, 0.82f};
     auto& panel = backdrop.gameObject().AddComponent<SettingsPanel>();
     panel.ctx_ = &ctx;
     // A tap beside the box closes the panel; the box itself takes taps so they do not.
@@ -179,7 +179,7 @@ SettingsPanel& SettingsPanel::AddToggle(std::string key, std::string label, bool
     };
     auto& button =
         SmallButton(*ctx_, "ButtonToggle", row, {0, 0.5f}, {kValueX, 0}, {170, 46}, "", P::Cyan, [] {});
-    Text* text = button.gameObject().GetComponentInChildren<Text>();
+    Text* text = button.gameObject().GetComponentInChildren<Text>(true);
     auto show = [text](bool on) {
         if (text == nullptr) return;
         text->SetText(on ? "ON" : "OFF");
