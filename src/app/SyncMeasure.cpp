@@ -61,11 +61,12 @@ struct TempFolder {
 struct SongAssets {
     int bpm = kClickTrackBpm;
     double seconds = 0;
-    std::vector<double> notes;  // times of the clicks, sorted
+    std::vector<double> notes;  // times of the tile notes, sorted (every note has a click)
 
-    // Whether a block at `songTime` (across passes) is one of the notes: the level also has a
-    // start tile at the beginning of every pass, which makes no sound.
-    bool IsNote(double songTime) const {
+    // Whether a block at `songTime` (across passes) is a tile of the notes: the level also has a
+    // start tile at the beginning of every pass, which makes no sound, and orbs and hoops are
+    // flown through rather than landed on.
+    bool IsTileNote(double songTime) const {
         const double t = std::fmod(songTime, seconds);
         const auto it = std::lower_bound(notes.begin(), notes.end(), t - 0.002);
         return it != notes.end() && std::abs(*it - t) <= 0.002;
@@ -129,6 +130,7 @@ SongAssets WriteSongAssets(const fs::path& assets, const SyncOptions& options) {
         for (const auto& note : GameTools::MapReader::ReadMap(*mapText)) {
             if (note->timeAppear > song.seconds - 1.0) continue;
             times.push_back(note->timeAppear);
+            if (note->stringIndex == 0) song.notes.push_back(note->timeAppear);
         }
         while (std::getline(mapLines, line)) {
             const auto f = GameTools::SplitCsvLine(line);
@@ -144,8 +146,9 @@ SongAssets WriteSongAssets(const fs::path& assets, const SyncOptions& options) {
         }
     }
     std::sort(times.begin(), times.end());
-    song.notes = times;
-    song.seconds = static_cast<double>(audio.size() / 2) / rate;
+    if (options.song == "click") song.notes = times;
+    std::sort(song.notes.begin(), song.notes.end());
+    song.seconds = static_cast<double>(audio.size()) / 2.0 / rate;
     std::ofstream(assets / "Maps" / "sync.csv") << map;
     Engine::WriteAudioFile((assets / "mp3" / "sync.wav").string(), Engine::AudioFileFormat::Wav, 2, rate,
                            audio);
@@ -281,7 +284,7 @@ SyncReport MeasureSync(const SyncOptions& options) {
             const double distance =
                 Lumenrun::GameController::DistanceAt(sound->GetAudioPosition(), step, song.bpm);
             for (const Reached& r : reached) {
-                if (!song.IsNote(r.blockZ / (step * song.bpm / 60.0))) continue;
+                if (!song.IsTileNote(r.blockZ / (step * song.bpm / 60.0))) continue;
                 SyncLanding landing;
                 landing.landing = now;
                 landing.frame = now;

@@ -6,7 +6,8 @@
 // ("click": clicks on both channels, a note every half second) or a demo song of the catalogue
 // (its music on channel 1, the clicks on channel 0), so the clicks go through the same player,
 // pitch group and mixer as the music. The run records the mixed output (the samples the device
-// plays, stamped with device time) and every block the hero reaches.
+// plays, stamped with device time) and every tile of a note the hero lands on (orbs and hoops are
+// flown through; the start tile of each pass has no note).
 //
 // Offline, the click onsets are found in the recording, and each landing is paired with the
 // nearest onset. A landing's time is when the game's clock put the hero on the block: between the
