@@ -84,6 +84,7 @@ private:
     void CloseOpenGlWindow();
     void SyncScreenSize();
     void SyncTextInput();
+    void SyncFullscreenRequest();
 
     Context* context_;
     SDL_Window* window_ = nullptr;
