@@ -81,7 +81,7 @@ struct Menu {
             pack->TrackPack.push_back(song);
             Lumenrun::ContentTrackSave& record = save->GetContentTrackSave(song.SongId);
             record.StarsCount = i % 4;
-            record.Score = i * 131;
+            record.Score = static_cast<int64_t>(i) * 131;
         }
         save->LastPlayedSongId = "song_0";
         settings->Content = pack;

@@ -47,7 +47,7 @@ void FileBrowserListAdapter::CreateSection(std::string path) {
     StartListing(std::move(path), std::nullopt);
 }
 
-void FileBrowserListAdapter::StartListing(std::string folder, std::optional<std::string> tappedPath) {
+void FileBrowserListAdapter::StartListing(std::string folder, const std::optional<std::string>& tappedPath) {
     if (!worker_) worker_ = std::make_unique<FolderListingWorker>(Lister);
     const uint64_t generation = ++requested_;
     Engine::DoOnMainThread* queue = &GetContext().MainThread();
@@ -56,13 +56,13 @@ void FileBrowserListAdapter::StartListing(std::string folder, std::optional<std:
                                                           tappedPath](FolderListingResult result) {
         queue->QueueOnMainThread([this, alive, generation, tappedPath, result = std::move(result)]() mutable {
             if (alive.expired()) return;
-            ApplyListing(generation, tappedPath, std::move(result));
+            ApplyListing(generation, tappedPath, result);
         });
     });
 }
 
 void FileBrowserListAdapter::ApplyListing(uint64_t generation, const std::optional<std::string>& tappedPath,
-                                          FolderListingResult result) {
+                                          const FolderListingResult& result) {
     if (generation != requested_) return;  // a newer listing was asked for
     settled_ = generation;
     switch (result.status) {

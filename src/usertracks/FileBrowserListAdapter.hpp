@@ -100,9 +100,9 @@ protected:
     void OnDestroy() override;
 
 private:
-    void StartListing(std::string folder, std::optional<std::string> tappedPath);
+    void StartListing(std::string folder, const std::optional<std::string>& tappedPath);
     void ApplyListing(uint64_t generation, const std::optional<std::string>& tappedPath,
-                      FolderListingResult result);
+                      const FolderListingResult& result);
     void ShowAccessErrorMessage(const std::string& path);
 
     std::string _currentPath;

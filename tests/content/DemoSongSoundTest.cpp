@@ -119,7 +119,7 @@ TEST(DemoSynth, BassRecipesSoundDifferent) {
 TEST(DemoFeatures, MeasureToneNoiseAndClicks) {
     constexpr int rate = 22050;
     // A 100 Hz sine: all low, the centroid at the tone, steady.
-    std::vector<float> tone(rate * 4);
+    std::vector<float> tone(static_cast<std::size_t>(rate) * 4);
     for (std::size_t i = 0; i < tone.size(); ++i)
         tone[i] = 0.5f * std::sin(2.0f * std::numbers::pi_v<float> * 100.0f * static_cast<float>(i) / rate);
     const SongFeatures sine = MeasureFeatures(Stereo(tone, rate));
@@ -130,13 +130,14 @@ TEST(DemoFeatures, MeasureToneNoiseAndClicks) {
     EXPECT_NEAR(sine.lowShare + sine.midShare + sine.highShare, 1.0, 1e-9);
 
     // Clicks of noise twice a second (120 BPM) over silence: two onsets a second, bright, the beat.
-    std::vector<float> clicks(rate * 12, 0.0f);
+    std::vector<float> clicks(static_cast<std::size_t>(rate) * 12, 0.0f);
     uint32_t state = 1;
     for (int beat = 0; beat < 24; ++beat) {
         for (int i = 0; i < 300; ++i) {
             state = state * 1664525u + 1013904223u;
             const float noise = static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
-            clicks[static_cast<std::size_t>(beat * rate / 2 + i)] = 0.8f * noise * (1.0f - i / 300.0f);
+            clicks[static_cast<std::size_t>(beat) * rate / 2 + static_cast<std::size_t>(i)] =
+                0.8f * noise * (1.0f - i / 300.0f);
         }
     }
     const SongFeatures click = MeasureFeatures(Stereo(clicks, rate));

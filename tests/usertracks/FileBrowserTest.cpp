@@ -139,7 +139,7 @@ struct FakeTree {
     std::mutex mutex;
 
     FolderLister Lister() {
-        return [this](const std::string& folder, std::stop_token) {
+        return [this](const std::string& folder, const std::stop_token&) {
             std::lock_guard lock(mutex);
             listed.push_back(folder);
             for (const auto& l : locked)
@@ -298,7 +298,7 @@ struct GatedTree {
 
     FolderLister Lister() {
         FolderLister inner = tree.Lister();
-        return [this, inner](const std::string& folder, std::stop_token stop) {
+        return [this, inner](const std::string& folder, const std::stop_token& stop) {
             if (folder == "/slow") {
                 std::unique_lock lock(mutex);
                 entered = true;
