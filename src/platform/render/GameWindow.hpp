@@ -4,8 +4,9 @@
 // made it logs one line ("OpenGL renderer unavailable (REASON): drawing with SDL's renderer") and
 // draws with SDL's renderer. Vsync as `WindowOptions::vsync` asks. Before each frame it pumps SDL's
 // events (mouse, touch and keys go to the event system; F11 toggles fullscreen; F12 saves a
-// screenshot into the persistent data folder; closing the window quits the game; SDL's text input
-// is on while the context's `TextInputRequest` service asks for it; a file dropped onto the window
+// screenshot into the persistent data folder; game controllers are opened as they are plugged in
+// and their buttons and sticks go to the event system (`Gamepads`); closing the window quits the game; SDL's
+// text input is on while the context's `TextInputRequest` service asks for it; a file dropped onto the window
 // is sent as `FileDroppedSignal` on the context's bus); after each frame it draws the scene and the
 // interface and presents them. The screen size follows the window.
 #pragma once
@@ -17,6 +18,7 @@
 
 #include "platform/engine/FrameLoop.hpp"
 #include "platform/input/EventSystem.hpp"
+#include "platform/input/Gamepad.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<GlFrameRenderer> gl_;
     bool vsync_ = false;
     EventSystem events_;
+    Gamepads pads_;
     std::unique_ptr<FrameRenderer> frame_;
     Vector2 mouse_{};
     bool screenSaverDisabled_ = false;
