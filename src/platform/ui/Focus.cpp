@@ -41,18 +41,35 @@ void HitTest(Transform& t, Vector2 p, GameObject*& hit) {
     for (Transform* child : t.Children()) HitTest(*child, p, hit);
 }
 
+bool Candidate(const Button& b) {
+    return b.IsActiveAndEnabled() && b.Focusable && b.onClick.ListenerCount() > 0 && b.IsInteractable() &&
+           b.GetComponent<RectTransform>() != nullptr;
+}
+
 void CollectButtons(Transform& t, std::vector<Button*>& out) {
     GameObject& o = t.gameObject();
     if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
     for (Button* b : o.GetComponents<Button>())
-        if (b->IsActiveAndEnabled() && b->Focusable && b->onClick.ListenerCount() > 0 &&
-            b->IsInteractable() && b->GetComponent<RectTransform>() != nullptr)
-            out.push_back(b);
+        if (Candidate(*b)) out.push_back(b);
     for (Transform* child : t.Children()) CollectButtons(*child, out);
+}
+
+GameObject* FindActive(Transform& t, uint64_t id) {
+    GameObject& o = t.gameObject();
+    if (!o.ActiveInHierarchy() || o.IsDestroyed()) return nullptr;
+    if (o.Id() == id) return &o;
+    for (Transform* child : t.Children())
+        if (GameObject* found = FindActive(*child, id)) return found;
+    return nullptr;
 }
 
 Rect RectOf(const Button& b) {
     return b.GetComponent<RectTransform>()->ScreenRect();
+}
+
+bool Reachable(Context& context, const Button& b) {
+    const GameObject* hit = RaycastAt(context, RectOf(b).Center());
+    return hit != nullptr && (hit == &b.gameObject() || hit->transform().IsChildOf(b.transform()));
 }
 
 Vector2 Direction(FocusMove move) {
@@ -106,11 +123,8 @@ std::vector<Button*> FocusNavigator::Focusables(Context& context) const {
     std::vector<Button*> all;
     for (GameObject* root : context.Objects().RootObjects()) CollectButtons(root->transform(), all);
     std::vector<Button*> reachable;
-    for (Button* b : all) {
-        const GameObject* hit = RaycastAt(context, RectOf(*b).Center());
-        if (hit != nullptr && (hit == &b->gameObject() || hit->transform().IsChildOf(b->transform())))
-            reachable.push_back(b);
-    }
+    for (Button* b : all)
+        if (Reachable(context, *b)) reachable.push_back(b);
     std::stable_sort(reachable.begin(), reachable.end(), [](const Button* a, const Button* b) {
         const Vector2 ca = RectOf(*a).Center(), cb = RectOf(*b).Center();
         if (std::fabs(ca.y - cb.y) > RowTolerance) return ca.y < cb.y;
@@ -127,7 +141,14 @@ Button* FocusNavigator::FocusedIn(const std::vector<Button*>& focusables) const 
 }
 
 Button* FocusNavigator::Focused(Context& context) const {
-    return focusedId_ == 0 ? nullptr : FocusedIn(Focusables(context));
+    if (focusedId_ == 0) return nullptr;
+    for (GameObject* root : context.Objects().RootObjects())
+        if (GameObject* object = FindActive(root->transform(), focusedId_)) {
+            for (Button* b : object->GetComponents<Button>())
+                if (Candidate(*b) && Reachable(context, *b)) return b;
+            return nullptr;
+        }
+    return nullptr;
 }
 
 Button* FocusNavigator::Shown(Context& context) const {
