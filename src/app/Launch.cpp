@@ -17,6 +17,7 @@
 #include "app/PlayScene.hpp"
 #include "app/ScriptRunner.hpp"
 #include "core/InstanceBox.hpp"
+#include "core/PlayerPreferences.hpp"
 #include "core/Session.hpp"
 #include "core/Tools.hpp"
 #include "platform/engine/Context.hpp"
@@ -435,6 +436,9 @@ int Run(const LaunchOptions& options) {
                 return 1;
             }
         }
+        if (window && Lumenrun::PlayerPreferences::ReadBool(
+                          context.Prefs(), Lumenrun::PlayerPreferences::FullscreenKey, false))
+            context.GetScreen().RequestFullScreen(true);
         Engine::FrameLoop loop(context, window.get());
         loop.SetFrameCap(pacing.FrameCap);
         const bool windowedAutoplay = options.song && options.autoplay && !options.script;

@@ -53,11 +53,14 @@ std::vector<std::function<void()>> SceneAssets(Engine::Context& ctx) {
     return {[&ctx] { EnsurePlayServices(ctx); }};
 }
 
-// Esc quits the game.
+// Esc quits the game, unless it closes the menu's settings panel.
 class QuitOnEscape : public Lumenrun::ReceiverComponentOf<Engine::KeyPressedSignal> {
 public:
     void HandleSignal(const Engine::KeyPressedSignal& signal) override {
         if (signal.key != Engine::Key::Escape) return;
+        if (const auto* panel = GetContext().Find("SettingsPanel");
+            panel != nullptr && panel->ActiveInHierarchy())
+            return;
         Engine::Log::Info("Quit by the player");
         GetContext().Quit();
     }

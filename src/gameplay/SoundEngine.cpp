@@ -9,6 +9,7 @@
 #include "core/GameSettings.hpp"
 #include "core/IEqualizer.hpp"
 #include "core/InstanceBox.hpp"
+#include "core/PlayerPreferences.hpp"
 #include "core/Session.hpp"
 #include "core/Tools.hpp"
 #include "platform/engine/AudioSource.hpp"
@@ -69,7 +70,7 @@ void SoundEngine::PrepareLoad(float bpm) {
     auto& bell = circlesOneShoot->Player();
     bell.SetClip(DefaultOrbsBell);
     if (DefaultOrbsBell) DefaultOrbsBell->LoadAudioData();
-    bell.SetVolume(Settings().VolumeBell);
+    bell.SetVolume(Settings().VolumeBell * PlayerPreferences::EffectsVolume(GetContext().Prefs()));
 
     absoluteSPB = bpm > 0 ? 1.0f / bpm * 60.0f : 0.0f;
     if (mixer) mixer->SetFloat(kLowpassFreq, Settings().PerfectLowpassMax);
@@ -127,7 +128,7 @@ void SoundEngine::Play() {
         // player's Play would restart the song from its beginning).
         Engine::AudioPlayer& player = mainThemeAS->Player();
         if (!player.isPlaying()) player.Play();
-        FadeVolume(1.0f, kFadeSeconds);
+        FadeVolume(PlayerPreferences::MusicVolume(GetContext().Prefs()), kFadeSeconds);
     });
 }
 

@@ -52,7 +52,8 @@ public:
     void Load(const std::string& songId, float bpm, std::function<void()> endLoading);
     // The same with a clip the caller loaded; `endLoading` is called on the next frame.
     void LoadClip(Engine::AudioClipPtr clip, float bpm, std::function<void()> endLoading);
-    // Volume 0, then, 0.0001 s later, playback from the current time with a 1 s fade-in (also
+    // Volume 0, then, 0.0001 s later, playback from the current time with a 1 s fade-in to the
+    // player's music volume (also
     // while a Stop's fade-out is still under way: the song goes on, it does not restart).
     void Play();
     // A 1 s fade-out, then pause; the argument is not used.

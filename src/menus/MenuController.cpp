@@ -8,6 +8,7 @@
 #include "content/AudioResourcesManager.hpp"
 #include "core/CatalogueLoading.hpp"
 #include "core/InstanceBox.hpp"
+#include "core/PlayerPreferences.hpp"
 #include "core/Session.hpp"
 #include "core/Tools.hpp"
 #include "menus/MainMenuListAdapter.hpp"
@@ -204,9 +205,16 @@ void MenuController::HandleSignal(const SignalOnTrackPlay& signal) {
             if (CurrentPLayingSongId != id || opening_) return;
             Engine::AudioPlayer& player = AudioSource->Player();
             player.SetClip(clip);
+            player.SetVolume(PlayerPreferences::MusicVolume(GetContext().Prefs()));
             player.Play();
             SetDisco(true);
         });
+}
+
+void MenuController::StopPreview() {
+    CurrentPLayingSongId.reset();
+    if (AudioSource != nullptr) AudioSource->Player().Stop();
+    SetDisco(false);
 }
 
 void MenuController::HandleSignal(const SignalOnTrackPause&) {

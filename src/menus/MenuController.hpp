@@ -80,6 +80,8 @@ public:
     void OnClickAddOrbs();
     void OnClickLoadUserTrack();
     void OnClickPP();
+    // Stops the preview song (the settings' calibration plays its own clicks).
+    void StopPreview();
     void OnClickSkinShop();
     void UpdateSkinsCounter();
     void UpdateTrackList();

@@ -1,13 +1,17 @@
 #include "menus/MenuScreen.hpp"
 
+#include "core/PlayerPreferences.hpp"
 #include "core/Signals.hpp"
+#include "menus/AudioCalibration.hpp"
 #include "menus/MainMenuListAdapter.hpp"
 #include "menus/MenuArt.hpp"
 #include "menus/MenuController.hpp"
 #include "menus/MenuToast.hpp"
+#include "menus/SettingsPanel.hpp"
 #include "menus/UITrackLoadScreen.hpp"
 #include "platform/engine/AudioSource.hpp"
 #include "platform/engine/Context.hpp"
+#include "platform/engine/FrameLoop.hpp"
 #include "platform/sdk/UrlOpener.hpp"
 #include "platform/ui/Animator.hpp"
 #include "platform/ui/Button.hpp"
@@ -113,6 +117,23 @@ MenuFileBrowser BuildDeviceBrowser(Engine::Context& ctx, Engine::Transform& pare
 
 }  // namespace
 
+void AddSettingsEntries(Engine::Context& ctx, SettingsPanel& panel, AudioCalibration& calibration) {
+    using Prefs = PlayerPreferences;
+    Engine::Context* c = &ctx;
+    panel.AddSteps(Prefs::AudioOffsetKey, "Audio offset", Prefs::AudioOffsetMin, Prefs::AudioOffsetMax, 5, 0,
+                   "ms", [c](int) { ApplyAudioPreferences(*c); });
+    panel.AddAction("Calibrate", "Tap to the beat", "Calibrate", [&calibration] { calibration.Show(); });
+    panel.AddSteps(Prefs::MusicVolumeKey, "Music volume", 0, 100, 10, 100, "%");
+    panel.AddSteps(Prefs::EffectsVolumeKey, "Effects volume", 0, 100, 10, 100, "%");
+    panel.AddToggle(Prefs::FullscreenKey, "Fullscreen", false,
+                    [c](bool on) { c->GetScreen().RequestFullScreen(on); });
+    panel.AddToggle(Engine::FramePacing::VsyncKey, "VSync (next start)", true);
+    panel.AddChoice(Engine::FramePacing::FrameCapKey, "Frame cap (next start)",
+                    {{"0", "None"}, {"30", "30"}, {"60", "60"}, {"120", "120"}, {"144", "144"}}, "0");
+    panel.AddChoice(Prefs::LanguageKey, "Language",
+                    {{"", "System"}, {"English", "English"}, {"Russian", "Russian"}}, "");
+}
+
 MenuController& BuildMenuScreen(Engine::Context& ctx, const MenuScreenOptions& options) {
     MenuArt& art = MenuArt::Of(ctx);
     const bool ui3 = options.UIVersion == "3";
@@ -166,9 +187,9 @@ MenuController& BuildMenuScreen(Engine::Context& ctx, const MenuScreenOptions& o
         title.color = accent;
         title.Alignment = Engine::UI::TextAnchor::MiddleLeft;
     }
-    HeaderButton(ctx, art, "ButtonLoadUserTrack", header.transform(), {1, 0.5f}, {-330, 0}, 200, "folder",
+    HeaderButton(ctx, art, "ButtonLoadUserTrack", header.transform(), {1, 0.5f}, {-410, 0}, 200, "folder",
                  "Own song", P::Pink, [&controller] { controller.OnClickLoadUserTrack(); });
-    HeaderButton(ctx, art, "ButtonSkinShop", header.transform(), {1, 0.5f}, {-170, 0}, 64, "skins", "",
+    HeaderButton(ctx, art, "ButtonSkinShop", header.transform(), {1, 0.5f}, {-250, 0}, 64, "skins", "",
                  P::Violet, [&controller] { controller.OnClickSkinShop(); });
     HeaderButton(ctx, art, "ButtonPrivacy", header.transform(), {1, 0.5f}, {-90, 0}, 64, "privacy", "",
                  P::TextDim, [&controller] { controller.OnClickPP(); });
@@ -222,6 +243,17 @@ MenuController& BuildMenuScreen(Engine::Context& ctx, const MenuScreenOptions& o
     bar.transform().SetLocalScale({0.7f, 1, 1});
     loading.gameObject().SetActive(false);
     controller.ScreenTrackLoading = &screen;
+
+    // The settings panel and its calibration screen, over the list and the browser.
+    auto& settingsArea = Full(ctx, "SettingsArea", root);
+    SettingsPanel& settings = SettingsPanel::Build(ctx, settingsArea.transform());
+    AudioCalibration& calibration =
+        AudioCalibration::Build(ctx, settingsArea.transform(), [&settings] { settings.Refresh(); });
+    calibration.OnBegin = [&controller] { controller.StopPreview(); };
+    settings.AddSubScreen(&calibration.gameObject());
+    AddSettingsEntries(ctx, settings, calibration);
+    HeaderButton(ctx, art, "ButtonSettings", header.transform(), {1, 0.5f}, {-170, 0}, 64, "settings", "",
+                 P::Cyan, [&settings] { settings.Open(); });
 
     auto& toastObject = ctx.CreateGameObject("ToastHost", &root);
     auto& toast = toastObject.AddComponent<MenuToast>();

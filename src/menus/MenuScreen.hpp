@@ -1,12 +1,13 @@
 // The menu screen every interface version's menu scene is assembled from: background, header
-// (title with the disco visualizer, own-music, skin-shop and privacy buttons), the song list,
-// the file browser, the importing panel, the loading screen, the toast, and the preview player,
-// with the `MenuController` wired to them.
+// (title with the disco visualizer, own-music, skin-shop, settings and privacy buttons), the song
+// list, the file browser, the importing panel, the loading screen, the settings panel with its
+// calibration screen, the toast, and the preview player, with the `MenuController` wired to them.
 //
 // Object names (scripts and tests use them): the canvas "MenuScreen"; under it "Header" (with
-// "ButtonLoadUserTrack", "ButtonSkinShop", "ButtonPrivacy"), "TrackList" (the list; its rows are
-// "Track_<song id>", "Row" for the others), "FileBrowser", "ImportingPanel", "LoadingScreen",
-// "Toast"; the controller sits on "MenuController".
+// "ButtonLoadUserTrack", "ButtonSkinShop", "ButtonSettings", "ButtonPrivacy"), "TrackList" (the list; its
+// rows are "Track_<song id>", "Row" for the others), "FileBrowser", "ImportingPanel", "LoadingScreen",
+// "SettingsArea" (with "SettingsPanel" and "CalibrationScreen"), "Toast"; the controller sits
+// on "MenuController".
 #pragma once
 
 #include <functional>
@@ -21,6 +22,8 @@ class Transform;
 namespace Lumenrun {
 
 class MenuController;
+class SettingsPanel;
+class AudioCalibration;
 
 // The file browser as the menu uses it: its panel (shown while the player picks a file) and how
 // it lists a folder.
@@ -41,5 +44,8 @@ struct MenuScreenOptions {
 };
 
 MenuController& BuildMenuScreen(Engine::Context& ctx, const MenuScreenOptions& options);
+
+// The rows of the menu's settings panel, one line each (the panel's Add... calls).
+void AddSettingsEntries(Engine::Context& ctx, SettingsPanel& panel, AudioCalibration& calibration);
 
 }  // namespace Lumenrun

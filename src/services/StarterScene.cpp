@@ -4,6 +4,7 @@
 
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
+#include "core/PlayerPreferences.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/sdk/Localization.hpp"
@@ -26,9 +27,12 @@ StarterScene::StarterScene(Engine::Context& context, std::vector<std::function<v
     if (!localization->Load(context.Assets()))
         Engine::Log::Warning("the localisation table \"Localization\" does not load");
     const auto settings = Common::InstanceBox::Get<GameSettings>();
-    localization->SetLanguage(
-        ChooseLanguage(Engine::Sdk::Localization::SystemLanguage(), settings && settings->IsForceEnglish));
+    const std::string chosen = PlayerPreferences::Language(context.Prefs());
+    if (chosen.empty() || !localization->SetLanguage(chosen))
+        localization->SetLanguage(ChooseLanguage(Engine::Sdk::Localization::SystemLanguage(),
+                                                 settings && settings->IsForceEnglish));
     Common::InstanceBox::Add(localization);
+    ApplyAudioPreferences(context);
 }
 
 void StarterScene::OnDestroy() {

@@ -43,6 +43,11 @@ void AudioSystem::SetListenerOffset(double seconds) {
     listenerOffsetFrames_ = seconds * sampleRate_;
 }
 
+double AudioSystem::ListenerOffset() const {
+    std::lock_guard lock(mutex_);
+    return listenerOffsetFrames_ / sampleRate_;
+}
+
 double AudioSystem::HeardFrame() const {
     const double heard = clock_ ? clock_->HeardFrame() : static_cast<double>(framesRendered_);
     return heard - listenerOffsetFrames_;

@@ -54,6 +54,7 @@ public:
     // Extra delay between the output and the listener that the device cannot know (wireless
     // headphones, a player's calibration), in seconds; positions are reported that much later.
     void SetListenerOffset(double seconds);
+    double ListenerOffset() const;
     // Under Lock().
     double HeardFrame() const;
     double NowSeconds() const;

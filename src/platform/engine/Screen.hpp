@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace Engine {
 
@@ -23,11 +25,16 @@ public:
 
     bool FullScreen() const { return fullScreen_; }
     void SetFullScreen(bool fullScreen) { fullScreen_ = fullScreen; }
+    // The game asks the host to go fullscreen or back; a window host takes the request at its next
+    // frame (a headless host ignores it).
+    void RequestFullScreen(bool fullScreen) { request_ = fullScreen; }
+    std::optional<bool> TakeFullScreenRequest() { return std::exchange(request_, std::nullopt); }
 
 private:
     int32_t width_ = DefaultWidth;
     int32_t height_ = DefaultHeight;
     bool fullScreen_ = false;
+    std::optional<bool> request_;
 };
 
 }  // namespace Engine

@@ -177,6 +177,13 @@ std::filesystem::path GameWindow::SaveScreenshot(const std::filesystem::path& pa
     }
 }
 
+void GameWindow::SyncFullscreenRequest() {
+    const auto request = context_->GetScreen().TakeFullScreenRequest();
+    if (!request) return;
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (full != *request) ToggleFullscreen();
+}
+
 void GameWindow::SyncTextInput() {
     const auto* request = context_->Services().Find<TextInputRequest>();
     const bool wanted = request != nullptr && request->active;
@@ -190,6 +197,7 @@ void GameWindow::SyncTextInput() {
 
 void GameWindow::BeforeFrame() {
     SyncTextInput();
+    SyncFullscreenRequest();
     int winW = 0, winH = 0;
     SDL_GetWindowSize(window_, &winW, &winH);
     const Screen& screen = context_->GetScreen();

@@ -78,6 +78,7 @@ private:
     void StopOpenGl();
     void SyncScreenSize();
     void SyncTextInput();
+    void SyncFullscreenRequest();
 
     Context* context_;
     SDL_Window* window_ = nullptr;
