@@ -69,14 +69,17 @@ void RunEnder::EndRun(const RunFacts& run, const RunStores& stores, std::functio
 int32_t RunEnder::SaveResult(const RunFacts& run, const RunStores& stores) {
     DataGameSession& session = stores.Session;
     DataSave& save = *stores.Save;
-    TrackSave& record = TrackSave::IsUserTrack(run.SongId)
-                            ? static_cast<TrackSave&>(save.GetUserTrackSave(run.SongId))
-                            : static_cast<TrackSave&>(save.GetContentTrackSave(run.SongId));
     const float p = Tools::Percent01(session.CurrentPlaybackPosition, session.CompleteAudioLength);
     const int32_t stars = StarsFor(p);
-    record.Score = std::max(record.Score, session.Score);
-    record.StarsCount = std::max(record.StarsCount, stars);
-    if (record.StarsCount >= 1) AnalyticsHelper::EventLevelUp(run.TrackIndex);
+    // A song without an id (a content-tool file played by index) keeps no record.
+    if (!run.SongId.empty()) {
+        TrackSave& record = TrackSave::IsUserTrack(run.SongId)
+                                ? static_cast<TrackSave&>(save.GetUserTrackSave(run.SongId))
+                                : static_cast<TrackSave&>(save.GetContentTrackSave(run.SongId));
+        record.Score = std::max(record.Score, session.Score);
+        record.StarsCount = std::max(record.StarsCount, stars);
+        if (record.StarsCount >= 1) AnalyticsHelper::EventLevelUp(run.TrackIndex);
+    }
 
     save.Orbs += session.CollectedOrbsCount;
     AnalyticsHelper::EventIncomeOrbs("game", session.CollectedOrbsCount);

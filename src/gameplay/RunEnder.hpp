@@ -2,7 +2,8 @@
 // an interstitial every few runs, then the game-over signal.
 //
 // Contract:
-// - `SaveResult` keeps the record's best score and stars, adds the run's orbs to the balance,
+// - `SaveResult` keeps the record's best score and stars (no record for a run without a song id),
+//   adds the run's orbs to the balance,
 //   writes the save file, reports the income, the level-up, the result and the song's end, and
 //   stores the report in the run record. It returns the run's stars.
 // - `EndRun` saves, sets the review condition and counts the run towards the next interstitial

@@ -365,6 +365,18 @@ TEST_F(PlayScene, FallAtHalfTheSongGivesOneStarAndKeepsTheBestScore) {
     EXPECT_FALSE(Lumenrun::Session::Instance().AskForReviewCondition);
 }
 
+TEST_F(PlayScene, ARunWithoutASongIdKeepsNoRecordButItsOrbs) {
+    Build();
+    Level(std::string(19, 'P'));
+    auto save = controller->SaveData();
+    const int32_t orbs = save->Orbs;
+    Run().CollectedOrbsCount = 4;
+    controller->SongId.clear();
+    controller->SaveResult();
+    EXPECT_EQ(save->Orbs, orbs + 4);
+    EXPECT_FALSE(save->ContentTracks.has_value() && save->ContentTracks->Contains(""));
+}
+
 TEST_F(PlayScene, GodModeRunEndsOnlyByFinishingWithThreeStarsSavedToDisk) {
     Build([](GameController& c) { c.IsGodMode = true; });
     Signals seen(engine->Signals());
