@@ -5,6 +5,7 @@
 
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
+#include "core/PlayerPreferences.hpp"
 #include "core/Tools.hpp"
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Preferences.hpp"
@@ -65,8 +66,7 @@ void InputController::Start() {
     Engine::Context& context = GetContext();
     if (Engine::GameObject* object = context.FindWithTag(kHeroTag)) hero = &object->transform();
     UpdateDensityScale();
-    const std::string snap = context.Prefs().GetString(LaneSnapPreference, "1");
-    LaneSnap = snap != "0" && snap != "false" && snap != "off";
+    LaneSnap = PlayerPreferences::ReadBool(context.Prefs(), PlayerPreferences::LaneSnapKey, true);
     if (InputHint != nullptr) InputHint->SetText(PointerHint);
 }
 

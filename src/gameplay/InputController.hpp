@@ -21,10 +21,10 @@
 //   step repeats after `RepeatDelaySeconds`, then every `RepeatSeconds`, so the lane (4 steps with
 //   5 positions) is crossed within one beat at 180 BPM. The positions are the level's
 //   (`GameSettings.XSteps` over +-`MaxXAmplitude`); with `LaneSnap` (stored preference "laneSnap",
-//   on unless "0", "false" or "off") a step goes to the next position beyond the hero's x, without
-//   it the hero moves by one position's spacing from where it is; a step never leaves the lane.
-//   A step that starts while one is under way continues from that step's target. Space and Return
-//   start the run, as the first touch does.
+//   PlayerPreferences::LaneSnapKey, read at start; on by default) a step goes to the next position beyond the
+//   hero's x, without it the hero moves by one position's spacing from where it is; a step never leaves the
+//   lane. A step that starts while one is under way continues from that step's target. Space and Return start
+//   the run, as the first touch does.
 // - A game controller (PadButtonSignal / PadAxisSignal): the d-pad's left and right and the
 //   shoulder buttons step like the keys; A starts the run; the left stick puts the hero at
 //   stick x `MaxXAmplitude` x `Sensitivity` (absolute; the full stick range spans what a drag
@@ -67,7 +67,6 @@ public:
     static constexpr float RepeatDelaySeconds = 0.14f;
     static constexpr float RepeatSeconds = 0.03f;
     static constexpr float StickDeadZone = 0.15f;
-    static constexpr const char* LaneSnapPreference = "laneSnap";
 
     // The hint's text, set to the last device's hint. May be null.
     Engine::UI::Text* InputHint = nullptr;

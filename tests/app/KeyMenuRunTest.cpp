@@ -23,12 +23,15 @@ TEST(KeyMenuRun, KeysAloneStartASongFromTheMenuAndAnswerThePauseScreen) {
                                   "key Return\n"
                                   "until InputSurface 20\n"
                                   "scene GameScene\n"
+                                  // Keys count once the song is loaded.
+                                  "gone HUD/LoadingScreen 30\n"
                                   "key Space\n"
                                   "gone InputCanvas/InputSurface/InputPanel 5\n"
                                   "wait 1\n"
                                   "key Escape\n"
                                   "until HUD/PausePanel/Buttons/ButtonResume 5\n"
-                                  "key Down\nkey Down\n"
+                                  // The first key focuses Resume; two more go down to Menu.
+                                  "key Down\nkey Down\nkey Down\n"
                                   "state\n"
                                   "key Return\n"
                                   "until MenuScreen 20\n"

@@ -12,6 +12,7 @@
 
 #include "core/GameSettings.hpp"
 #include "core/InstanceBox.hpp"
+#include "core/PlayerPreferences.hpp"
 #include "gameplay/InputController.hpp"
 #include "platform/engine/Preferences.hpp"
 #include "platform/input/EventSystem.hpp"
@@ -185,8 +186,9 @@ TEST_F(KeySteeringTest, LaneSnappingGoesToTheNextPositionOrMovesByOneSpacing) {
 }
 
 TEST_F(KeySteeringTest, TheLaneSnapPreferenceIsReadAtStart) {
-    for (const auto& [stored, snap] : {std::pair{"0", false}, {"off", false}, {"1", true}, {"", true}}) {
-        engine->Prefs().SetString(InputController::LaneSnapPreference, stored);
+    // What the settings panel's toggle writes; anything else reads as the default, on.
+    for (const auto& [stored, snap] : {std::pair{"0", false}, {"1", true}, {"false", false}, {"off", true}}) {
+        engine->Prefs().SetString(Lumenrun::PlayerPreferences::LaneSnapKey, stored);
         auto& object = engine->CreateGameObject("Other");
         auto& other = object.AddComponent<InputController>();
         engine.Step();
