@@ -1,11 +1,14 @@
-// Rendering the demo songs: every content-src/*.mid synthesized and encoded to Ogg Vorbis, one
-// after the other on one thread, and one thread per song as the build renders them (one
-// `glowdash-tool content render` per song, run side by side).
+// Rendering the demo songs: every content-src/*.mid synthesized, measured (the feature vector
+// `glowdash-tool content render` prints) and encoded to Ogg Vorbis, one after the other on one
+// thread, and one thread per song as the build renders them (one `content render` per song, run
+// side by side). The build's budget: the whole render under 60 s on 2 cores (run it under
+// `taskset -c 0,1`).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <thread>
 
+#include "content/demo/SongFeatures.hpp"
 #include "content/demo/SongScore.hpp"
 #include "content/demo/SongSynth.hpp"
 #include "platform/audio/AudioDecoder.hpp"
@@ -44,6 +47,7 @@ BENCHMARK(BM_SynthesizeAllDemoSongs)->Unit(benchmark::kSecond)->Iterations(1);
 void RenderToOgg(const fs::path& song, const fs::path& out) {
     const auto score = Lumenrun::Demo::Score::FromMidi(Engine::FileSystem::ReadBytes(song));
     const auto audio = Lumenrun::Demo::RenderScore(score);
+    benchmark::DoNotOptimize(Lumenrun::Demo::MeasureFeatures(audio));
     Engine::WriteAudioFile((out / song.stem()).string() + ".ogg", Engine::AudioFileFormat::Ogg, 2,
                            audio.sampleRate, audio.samples);
 }

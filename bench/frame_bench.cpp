@@ -3,12 +3,14 @@
 // and screen size. OpenGL through EGL without a display (Mesa's llvmpipe on a machine without a
 // graphics card), with 4x multisampling and without, and SDL's software renderer for comparison.
 //
-// Counters: frame times (ms) min / median / p95 / p99 over the timed frames, draw calls per frame
-// (OpenGL), and heap allocations per frame inside the renderer (drawing only, after 30 frames of
-// warm-up; counted by this program's operator new).
+// Counters: frame times (ms) min / median / p95 / p99 over the timed frames, the processor time
+// of the whole process (every thread: the rasteriser's too) per timed frame, which a busy machine
+// inflates less than the frame times, draw calls per frame (OpenGL), and heap allocations per frame inside
+// the renderer (drawing only, after 30 frames of warm-up; counted by this program's operator new).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -48,6 +50,16 @@ namespace {
 using BenchSupport::PlayBench;
 using Clock = std::chrono::steady_clock;
 
+// Processor time of the whole process so far (ms).
+double ProcessCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 constexpr int kWarmup = 30;
 constexpr int kFrames = 240;
 
@@ -56,7 +68,7 @@ struct Size {
 };
 constexpr Size kSizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
 
-void Report(benchmark::State& state, std::vector<double> ms, double drawCalls, double allocs) {
+void Report(benchmark::State& state, std::vector<double> ms, double cpuMs, double drawCalls, double allocs) {
     std::sort(ms.begin(), ms.end());
     auto at = [&](double q) {
         const auto i = std::lround(q * static_cast<double>(ms.size() - 1));
@@ -66,6 +78,7 @@ void Report(benchmark::State& state, std::vector<double> ms, double drawCalls, d
     state.counters["median_ms"] = at(0.5);
     state.counters["p95_ms"] = at(0.95);
     state.counters["p99_ms"] = at(0.99);
+    state.counters["cpu_ms"] = cpuMs / static_cast<double>(ms.size());
     state.counters["draw_calls"] = drawCalls;
     state.counters["allocs_per_frame"] = allocs;
 }
@@ -98,10 +111,11 @@ void BM_GlPlayFrame(benchmark::State& state) {
         return;
     }
     std::vector<double> ms;
-    double drawCalls = 0;
+    double drawCalls = 0, cpu = 0;
     long allocs = 0;
     for (auto _ : state) {
         for (int i = 0; i < kWarmup + kFrames; ++i) {
+            if (i == kWarmup) cpu = ProcessCpuMs();
             const auto start = Clock::now();
             scene.Step();
             const bool timed = i >= kWarmup;
@@ -116,8 +130,9 @@ void BM_GlPlayFrame(benchmark::State& state) {
             drawCalls += static_cast<double>(gl->Renderer().DrawCalls());
         }
     }
+    cpu = ProcessCpuMs() - cpu;
     if (!scene.Playing()) state.SkipWithError("the run ended during the benchmark");
-    Report(state, ms, drawCalls / static_cast<double>(ms.size()),
+    Report(state, ms, cpu, drawCalls / static_cast<double>(ms.size()),
            static_cast<double>(allocs) / static_cast<double>(ms.size()));
 }
 BENCHMARK(BM_GlPlayFrame)
@@ -137,8 +152,10 @@ void BM_SoftwarePlayFrame(benchmark::State& state) {
     Engine::FrameRenderer frame;
     std::vector<double> ms;
     long allocs = 0;
+    double cpu = 0;
     for (auto _ : state) {
         for (int i = 0; i < kWarmup + kFrames / 4; ++i) {
+            if (i == kWarmup) cpu = ProcessCpuMs();
             const auto start = Clock::now();
             scene.Step();
             const bool timed = i >= kWarmup;
@@ -151,8 +168,9 @@ void BM_SoftwarePlayFrame(benchmark::State& state) {
             if (timed) ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
     }
+    cpu = ProcessCpuMs() - cpu;
     frame.ReleaseTextures();
-    Report(state, ms, 0, static_cast<double>(allocs) / static_cast<double>(ms.size()));
+    Report(state, ms, cpu, 0, static_cast<double>(allocs) / static_cast<double>(ms.size()));
 }
 BENCHMARK(BM_SoftwarePlayFrame)
     ->ArgsProduct({{0, 3, 6}, {0, 1, 2}})

@@ -1,12 +1,18 @@
 // The menu with 1,000 catalogue songs (every row state, covers, stars): one frame while the list
 // scrolls (the frame's update and the interface drawn offscreen with SDL's software renderer at
-// 1280 x 720), and the heap allocations of binding a row once the rows of the first screen exist.
+// 1280 x 720), with the rows composed once and copied (as the menu draws them) and, for
+// comparison, blended layer by layer; and the heap allocations of binding a row once the rows of
+// the first screen exist.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <new>
+#include <vector>
 
 #include "app/PlayScene.hpp"
 #include "core/GameSettings.hpp"
@@ -20,6 +26,7 @@
 #include "platform/engine/Context.hpp"
 #include "platform/render/FrameRenderer.hpp"
 #include "platform/render/Offscreen.hpp"
+#include "platform/ui/RectTransform.hpp"
 #include "save/DataSaver.hpp"
 #include "support/Headless.hpp"
 
@@ -92,15 +99,33 @@ struct Menu {
     }
 };
 
-void BM_MenuFrameWhileScrolling(benchmark::State& state) {
+// With `cached` false the rows' RenderCache is switched off: every layer of every row blended.
+void MenuFrameWhileScrolling(benchmark::State& state, bool cached) {
     Menu menu;
     Engine::Context& ctx = *menu.engine;
     Lumenrun::MainMenuListAdapter& list = *menu.controller->MenuListAdapter;
     Engine::OffscreenTarget target(1280, 720);
     Engine::FrameRenderer frame;
     frame.Render(ctx, target.Renderer(), 1280, 720);
+    if (!cached)
+        for (Engine::Transform* row : list.Content().Children())
+            if (auto* cache = row->gameObject().GetComponent<Engine::UI::RenderCache>())
+                cache->SetEnabled(false);
     float offset = 0;
+    // Each frame's time on the wall clock and on this thread's CPU clock (not counting time the
+    // thread waited on a busy machine), for medians and 95th percentiles: frames that rebind a row
+    // cost more.
+    std::vector<double> wallMs, cpuMs;
+    wallMs.reserve(1 << 16);
+    cpuMs.reserve(1 << 16);
+    auto threadMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+    };
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadMs();
         offset += 9;  // 540 units a second at 60 frames a second
         if (offset > list.MaxScrollOffset()) offset = 0;
         list.SetScrollOffset(offset);
@@ -108,12 +133,36 @@ void BM_MenuFrameWhileScrolling(benchmark::State& state) {
         frame.Render(ctx, target.Renderer(), 1280, 720);
         SDL_RenderFlush(target.Renderer());
         benchmark::ClobberMemory();
+        if (wallMs.size() < wallMs.capacity()) {
+            cpuMs.push_back(threadMs() - cpuStart);
+            wallMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
     }
+    auto percentile = [](std::vector<double>& v, std::size_t p) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() * p / 100];
+    };
+    state.counters["wall_ms_median"] = percentile(wallMs, 50);
+    state.counters["wall_ms_p95"] = percentile(wallMs, 95);
+    state.counters["cpu_ms_median"] = percentile(cpuMs, 50);
+    state.counters["cpu_ms_p95"] = percentile(cpuMs, 95);
     state.counters["rows_made"] = static_cast<double>(list.CreatedHolderCount());
     state.counters["items"] = static_cast<double>(list.ItemCount());
+    // Rows composed into their texture and rows copied as they were, per frame.
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["rows_composed"] = static_cast<double>(frame.ui.CacheCompositions()) / frames;
+    state.counters["rows_copied"] = static_cast<double>(frame.ui.CacheCopies()) / frames;
     frame.ReleaseTextures();
 }
+void BM_MenuFrameWhileScrolling(benchmark::State& state) {
+    MenuFrameWhileScrolling(state, true);
+}
 BENCHMARK(BM_MenuFrameWhileScrolling)->Unit(benchmark::kMillisecond);
+void BM_MenuFrameWhileScrollingUncached(benchmark::State& state) {
+    MenuFrameWhileScrolling(state, false);
+}
+BENCHMARK(BM_MenuFrameWhileScrollingUncached)->Unit(benchmark::kMillisecond);
 
 // Binding the visible rows to other songs, as scrolling does, after the first screen.
 void BM_MenuBindRow(benchmark::State& state) {

@@ -2,7 +2,8 @@
 // saved through DataSaver (file included; the save is flushed to disk) and encoded/decoded in
 // memory; a 1,000-row catalogue parsed. Scaling: decoding saves of 500 to 50,000 records (the
 // counter s_per_record should stay flat), and `glowdash-tool save dump|write` on 50,000 records
-// as whole process runs. The end of a run: what `SaveInBackground` costs the main thread.
+// as whole process runs. The end of a run: what `SaveInBackground` and `RunEnder::SaveToDisk` cost
+// the main thread.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,8 +12,13 @@
 #include <string>
 
 #include "core/ContentPack.hpp"
+#include "core/GameSettings.hpp"
+#include "core/Session.hpp"
+#include "gameplay/RunEnder.hpp"
+#include "platform/engine/Context.hpp"
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
+#include "platform/serialization/NrbfReader.hpp"
 #include "save/DataSaveFormat.hpp"
 #include "save/DataSaveJson.hpp"
 #include "save/DataSaver.hpp"
@@ -108,6 +114,17 @@ void BM_SaveDecodeRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveDecodeRecords)->Arg(500)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
+// The stream read into its object graph alone (the first half of the decode), same sizes.
+void BM_NrbfReadRecords(benchmark::State& state) {
+    const auto records = static_cast<int>(state.range(0));
+    const auto bytes = DataSaveFormat::Encode(*BigSave(records));
+    for (auto _ : state) benchmark::DoNotOptimize(Engine::Nrbf::Read(bytes));
+    state.counters["s_per_record"] =
+        benchmark::Counter(static_cast<double>(records + 50),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_NrbfReadRecords)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
 void BM_SaveEncodeRecords(benchmark::State& state) {
     const auto records = static_cast<int>(state.range(0));
     const auto save = BigSave(records);
@@ -168,5 +185,32 @@ void BM_SaveInBackgroundMainThread(benchmark::State& state) {
     state.counters["writer_ms"] = writer / static_cast<double>(state.iterations()) * 1000.0;
 }
 BENCHMARK(BM_SaveInBackgroundMainThread)->Unit(benchmark::kMicrosecond);
+
+// The end of a run as the game does it (`RunEnder::SaveToDisk` in an engine context): encode, hand
+// over, and later the outcome's delivery on the main thread (the queue's run, timed too). The
+// writer's disk time between iterations is not the main thread's (counter writer_ms).
+void BM_RunEndSaveMainThread(benchmark::State& state) {
+    Engine::Log::SetConsoleEnabled(false);
+    Folder folder;
+    Engine::ContextOptions options;
+    options.dataFolder = folder.path;
+    Engine::Context context(options);
+    DataSaver& saver = DataSaver::Install(folder.path);
+    const GameSettings settings;
+    auto save = BigSave();
+    double writer = 0;
+    for (auto _ : state) {
+        RunEnder::SaveToDisk(settings, save);
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        saver.Flush();
+        writer += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
+        context.MainThread().RunQueued();
+    }
+    if (Session::Instance().LastSaveError) state.SkipWithError("the save was not written");
+    state.counters["writer_ms"] = writer / static_cast<double>(state.iterations()) * 1000.0;
+}
+BENCHMARK(BM_RunEndSaveMainThread)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -114,7 +114,6 @@ void AutoplayBot::HandleSignal(const Lumenrun::SignalGame& signal) {
     r["deathChallenge"] = controller->DeathChallenge();
     r["levelProgress"] = run.LastKnownAnalyticsData.LevelProgress;
     r["frames"] = GetContext().GetTime().FrameCount();
-    r["saved"] = !Lumenrun::Session::Instance().LastSaveError.has_value();
     outcome->result = std::move(r);
     outcome->done = true;
 }

@@ -66,8 +66,10 @@ float ParseFraction(const std::string& flag, const std::string& text) {
     return static_cast<float>(*value);
 }
 
-// Prints how an autoplay run ended: the result on stdout (0), or the error on stderr (1).
-int ReportAutoplay(const AutoplayOutcome& outcome, const std::string& unfinished) {
+// Prints how an autoplay run ended: the result on stdout (0), or the error on stderr (1). The
+// run's save is written on the save store's thread: the result's "saved" is that write's outcome,
+// taken once every write has finished and reported back.
+int ReportAutoplay(Engine::Context& context, AutoplayOutcome& outcome, const std::string& unfinished) {
     if (outcome.error) {
         std::cerr << "glowdash: " << *outcome.error << '\n';
         return 1;
@@ -76,11 +78,14 @@ int ReportAutoplay(const AutoplayOutcome& outcome, const std::string& unfinished
         std::cerr << "glowdash: " << unfinished << '\n';
         return 1;
     }
+    Lumenrun::DataSaver::Instance().Flush();
+    context.MainThread().RunQueued();
+    const std::optional<std::string>& saveError = Lumenrun::Session::Instance().LastSaveError;
+    outcome.result["saved"] = !saveError.has_value();
     std::cout << outcome.result.dump() << std::endl;
     // A result that could not be saved is lost: no success.
-    if (outcome.result.value("saved", true)) return 0;
-    std::cerr << "glowdash: progress could not be saved: "
-              << Lumenrun::Session::Instance().LastSaveError.value_or("unknown error") << '\n';
+    if (!saveError) return 0;
+    std::cerr << "glowdash: progress could not be saved: " << *saveError << '\n';
     return 1;
 }
 
@@ -93,7 +98,7 @@ void SaveHeadlessScreenshot(Engine::Context& context, const std::string& file, b
 
 // Steps a headless autoplay run until its result (or error) is there. With a screenshot, the run
 // goes on to frame N whatever happens and writes it; a run not over by then is no failure.
-int RunAutoplay(Engine::Context& context, const AutoplayOutcome& outcome, std::optional<int64_t> frames,
+int RunAutoplay(Engine::Context& context, AutoplayOutcome& outcome, std::optional<int64_t> frames,
                 const std::optional<std::string>& screenshot, bool opengl) {
     // An hour of frames unless told otherwise: an endless run must still end.
     const int64_t limit = frames.value_or(60LL * 60 * 60);
@@ -104,7 +109,8 @@ int RunAutoplay(Engine::Context& context, const AutoplayOutcome& outcome, std::o
         SaveHeadlessScreenshot(context, *screenshot, opengl);
         if (!outcome.done && !outcome.error) return 0;
     }
-    return ReportAutoplay(outcome, "the run did not end within " + std::to_string(limit) + " frames");
+    return ReportAutoplay(context, outcome,
+                          "the run did not end within " + std::to_string(limit) + " frames");
 }
 
 // How a script run ended: 0 after its last command, else 1 with the failure on stderr.
@@ -229,7 +235,8 @@ const std::vector<OptionRow>& OptionTable() {
                  throw std::invalid_argument("--size needs 320x240 to 7680x4320, got '" + v + "'");
              o.size = std::pair{w, h};
          }},
-        {"--renderer", "R", "draw with gl (default in a window) or software (SDL's renderer)",
+        {"--renderer", "R",
+         "draw with gl or software (SDL's renderer; default: gl unless it rasterises in software)",
          [](LaunchOptions& o, const std::string&, const std::string& v) {
              if (v != "gl" && v != "software")
                  throw std::invalid_argument("--renderer needs gl or software, got '" + v + "'");
@@ -430,6 +437,8 @@ int Run(const LaunchOptions& options) {
                 windowOptions.vsync = pacing.Vsync;
                 if (options.renderer == std::string("software"))
                     windowOptions.renderer = Engine::WindowRenderer::Sdl;
+                else if (options.renderer == std::string("gl"))
+                    windowOptions.renderer = Engine::WindowRenderer::OpenGl;
                 window = std::make_unique<Engine::GameWindow>(context, windowOptions);
             } catch (const std::exception& e) {
                 std::cerr << "glowdash: " << e.what() << " (--headless runs without a display)\n";
@@ -452,7 +461,7 @@ int Run(const LaunchOptions& options) {
             std::signal(SIGINT, OnStopSignal);
             std::signal(SIGTERM, OnStopSignal);
             loop.RunUntilStopped(stopRequested);
-            return ReportAutoplay(outcome, "the run was stopped before its end");
+            return ReportAutoplay(context, outcome, "the run was stopped before its end");
         }
         if (options.frames) {
             if (window && options.screenshot) window->ScreenshotAtFrame(*options.frames, *options.screenshot);

@@ -27,9 +27,10 @@
 //   then; a run still going is no failure).
 // - `--size WxH` opens the window at that size (headless: draws the screen at that size).
 // - `--renderer gl|software`: the window draws with OpenGL by default (falling back to SDL's
-//   renderer with one log line when no GL 3.3 context can be made); `software` keeps SDL's
-//   renderer. Headless screenshots use SDL's software renderer unless `gl` is given (EGL
-//   without a display, falling back the same way).
+//   renderer with one log line when no GL 3.3 context can be made; taking SDL's software
+//   renderer, with one log line, when the GL driver rasterises on the processor, where that is
+//   faster); `gl` forces OpenGL, `software` keeps SDL's renderer. Headless screenshots use SDL's software
+//   renderer unless `gl` is given (EGL without a display, falling back the same way).
 // - `--vsync on|off` and `--frame-cap N` (frames per second, 0 = none) override the stored
 //   display settings (preferences "VSync", "FrameCap") for the run; the window's loop paces to
 //   the display's refresh rate, at least the game's target frame rate, at most the cap.
@@ -95,7 +96,8 @@ struct LaunchOptions {
     std::optional<std::pair<int32_t, int32_t>> size;
     // A content-tool run (GameSettings.IsContentTool).
     bool contentTool = false;
-    // "gl" or "software"; none: OpenGL in a window, SDL's software renderer headless.
+    // "gl" or "software"; none: the window chooses (`WindowRenderer::Auto`), SDL's software
+    // renderer headless.
     std::optional<std::string> renderer;
     // Override the stored display settings (FramePacing) for this run.
     std::optional<bool> vsync;

@@ -351,23 +351,6 @@ void BuildGodMode(Builder& b, Transform& root, Lumenrun::GameController& game) {
     button.gameObject().SetActive(false);
 }
 
-void BuildToast(Builder& b, Transform& root) {
-    // Anchored X 0 puts the toast just off the left edge; XMove slides it to the middle, near the
-    // top, over whatever panel is shown: a solid plate in an accent frame.
-    auto& rect = Widget(b.ctx, "Toast", root, {0, 1}, {0, -44}, {760, 64});
-    rect.Pivot = {1, 0.5f};
-    // The plate sits inside the frame's rounded corners.
-    Image& plate = b.Stretched("Plate", rect.transform(), {0.05f, 0.02f, 0.14f, 0.97f});
-    plate.GetComponent<RectTransform>()->SizeDelta = {-20, -20};
-    Image& frame = b.Stretched("Frame", rect.transform(), Faded(kMagenta, 0.9f), "button");
-    frame.Type = Engine::UI::ImageType::Sliced;
-    frame.SliceScale = 0.6f;
-    auto& toast = rect.gameObject().AddComponent<Lumenrun::UIToast>();
-    toast.MessageText =
-        &b.Caption("Message", rect.transform(), {0.5f, 0.5f}, {0, 0}, {720, 56}, "", 26, true);
-    toast.XMove = 640.0f + 380.0f;
-}
-
 }  // namespace
 
 PlayHud CreatePlayHud(Engine::Context& ctx, Lumenrun::GameController& controller) {
@@ -403,7 +386,8 @@ PlayHud CreatePlayHud(Engine::Context& ctx, Lumenrun::GameController& controller
     Image& loading = b.Stretched("LoadingScreen", root, {0.02f, 0.0f, 0.07f, 1.0f});
     b.Caption("Label", loading.transform(), {0.5f, 0.5f}, {0, 0}, {600, 80}, "LOADING", 44, true, kWhiteSoft);
     ui.LoadingScreen = &loading.gameObject();
-    BuildToast(b, root);
+    // Near the top, over whatever panel is shown.
+    Lumenrun::BuildToast(ctx, root, b.art("button"), true, 44);
     return hud;
 }
 

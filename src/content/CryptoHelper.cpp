@@ -12,23 +12,6 @@ namespace {
 constexpr std::size_t kKeyBytes = 32;
 constexpr std::size_t kIvBytes = 16;
 
-// Key then vector, cut from one continuing derivation; wiped when it goes out of scope.
-class DerivedKey {
-public:
-    DerivedKey(std::span<const uint8_t> passwordBytes, std::span<const uint8_t> salt)
-        : bytes_(Engine::Crypto::Pbkdf2HmacSha1(passwordBytes, salt, CryptoHelper::kIterations,
-                                                kKeyBytes + kIvBytes)) {}
-    ~DerivedKey() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
-    DerivedKey(const DerivedKey&) = delete;
-    DerivedKey& operator=(const DerivedKey&) = delete;
-
-    std::span<const uint8_t> Key() const { return std::span(bytes_).first(kKeyBytes); }
-    std::span<const uint8_t> Iv() const { return std::span(bytes_).subspan(kKeyBytes, kIvBytes); }
-
-private:
-    std::vector<uint8_t> bytes_;
-};
-
 // The pass phrase's digest, wiped when it goes out of scope (also when decryption throws).
 class ScopedPassword {
 public:
@@ -43,6 +26,24 @@ private:
 };
 
 }  // namespace
+
+CryptoHelper::DerivedKey::DerivedKey(std::span<const uint8_t> passwordBytes, std::span<const uint8_t> salt)
+    : bytes_(Engine::Crypto::Pbkdf2HmacSha1(passwordBytes, salt, kIterations, kKeyBytes + kIvBytes)) {}
+
+CryptoHelper::DerivedKey::DerivedKey(const ContentKey& key)
+    : DerivedKey(ScopedPassword(key.passPhrase).Bytes(), key.salt) {}
+
+CryptoHelper::DerivedKey::~DerivedKey() {
+    OPENSSL_cleanse(bytes_.data(), bytes_.size());
+}
+
+std::span<const uint8_t> CryptoHelper::DerivedKey::Key() const {
+    return std::span(bytes_).first(kKeyBytes);
+}
+
+std::span<const uint8_t> CryptoHelper::DerivedKey::Iv() const {
+    return std::span(bytes_).subspan(kKeyBytes, kIvBytes);
+}
 
 std::array<uint8_t, 32> CryptoHelper::PasswordBytes(std::string_view passPhrase) {
     return Engine::Crypto::Sha256(
@@ -65,8 +66,12 @@ std::vector<uint8_t> CryptoHelper::AES_Encrypt(std::span<const uint8_t> plaintex
 
 std::vector<uint8_t> CryptoHelper::DeCryptContentFile(std::span<const uint8_t> bytesToBeDecrypted,
                                                       const ContentKey& key) {
-    const ScopedPassword password(key.passPhrase);
-    return AES_Decrypt(bytesToBeDecrypted, password.Bytes(), key.salt);
+    return DeCryptContentFile(bytesToBeDecrypted, DerivedKey(key));
+}
+
+std::vector<uint8_t> CryptoHelper::DeCryptContentFile(std::span<const uint8_t> bytesToBeDecrypted,
+                                                      const DerivedKey& key) {
+    return Engine::Crypto::AesCbcDecrypt(bytesToBeDecrypted, key.Key(), key.Iv());
 }
 
 std::vector<uint8_t> CryptoHelper::DeCryptContentFile(std::span<const uint8_t> bytesToBeDecrypted) {
@@ -75,8 +80,12 @@ std::vector<uint8_t> CryptoHelper::DeCryptContentFile(std::span<const uint8_t> b
 
 std::vector<uint8_t> CryptoHelper::EnCryptContentFile(std::span<const uint8_t> plaintext,
                                                       const ContentKey& key) {
-    const ScopedPassword password(key.passPhrase);
-    return AES_Encrypt(plaintext, password.Bytes(), key.salt);
+    return EnCryptContentFile(plaintext, DerivedKey(key));
+}
+
+std::vector<uint8_t> CryptoHelper::EnCryptContentFile(std::span<const uint8_t> plaintext,
+                                                      const DerivedKey& key) {
+    return Engine::Crypto::AesCbcEncrypt(plaintext, key.Key(), key.Iv());
 }
 
 }  // namespace Kelmora::Content

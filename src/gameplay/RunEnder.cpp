@@ -123,20 +123,27 @@ void RunEnder::SendEndLevelAnalytics(const RunFacts& run, const DataGameSession&
                                    report.CollectCurrency, run.DeathChallenge, "");
 }
 
+namespace {
+
+// What the player and the run's result learn of a save of the run: the error is kept for the
+// result, and a failure is never silent.
+void TakeSaveOutcome(const DataSaver::WriteOutcome& error) {
+    Session& shared = Session::Instance();
+    shared.LastSaveError = error;
+    if (error)
+        if (auto* context = Engine::Context::TryCurrent())
+            context->Signals().Send(SignalShowToast(std::string("progress could not be saved: ") + *error));
+}
+
+}  // namespace
+
 void RunEnder::SaveToDisk(const GameSettings& settings, const std::shared_ptr<DataSave>& save) {
     if (!save) return;
-    Session& shared = Session::Instance();
     try {
-        // Written at once rather than by the background writer: a failure must reach the player
-        // and the run's result now.
-        DataSaver::Instance().Save(settings.PathSaves, save);
-        shared.LastSaveError.reset();
+        DataSaver::Instance().SaveInBackground(settings.PathSaves, save, TakeSaveOutcome);
     } catch (const std::exception& e) {
         Log::Error(std::string("save data not written: ") + e.what());
-        shared.LastSaveError = e.what();
-        // Never a silent success: the player learns that this result is not kept.
-        if (auto* context = Engine::Context::TryCurrent())
-            context->Signals().Send(SignalShowToast(std::string("progress could not be saved: ") + e.what()));
+        TakeSaveOutcome(e.what());
     }
 }
 

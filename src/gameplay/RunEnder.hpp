@@ -68,7 +68,10 @@ public:
     static int32_t StarsFor(float progress01);
     static GameTools::AnalyticsData BuildAnalytics(const RunFacts& run, const DataGameSession& session);
     // Hands the save data to the store for `PathSaves`: encoded here, written on the store's writer
-    // thread (`DataSaver::SaveInBackground`); a failure is logged.
+    // thread (`DataSaver::SaveInBackground`). The outcome comes back on the main thread (a later
+    // frame, or the queue's next run after `DataSaver::Flush`): it sets `Session.LastSaveError`
+    // (none after a success), and a failure sends the toast "progress could not be saved: " +
+    // the reason.
     static void SaveToDisk(const GameSettings& settings, const std::shared_ptr<DataSave>& save);
 
 private:

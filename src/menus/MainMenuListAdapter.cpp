@@ -3,6 +3,7 @@
 #include "core/Session.hpp"
 #include "core/Tools.hpp"
 #include "platform/engine/Context.hpp"
+#include "platform/ui/RectTransform.hpp"
 
 namespace Lumenrun {
 
@@ -41,7 +42,9 @@ void MainMenuListAdapter::HandleSignal(const SignalOnTrackPause&) {
 }
 
 std::unique_ptr<Engine::UI::ListViewsHolder> MainMenuListAdapter::CreateViewsHolder(int32_t) {
-    return TrackItemViewsHolder::Create(GetContext(), Content(), Actions);
+    auto holder = TrackItemViewsHolder::Create(GetContext(), Content(), Actions);
+    if (RowBackdrop) holder->root->AddComponent<Engine::UI::RenderCache>().Backdrop = *RowBackdrop;
+    return holder;
 }
 
 void MainMenuListAdapter::UpdateViewsHolder(Engine::UI::ListViewsHolder& holder) {

@@ -9,6 +9,8 @@
 //   `SignalOnTrackPlay` / `SignalOnTrackPause` while the list is enabled.
 // - Coming back from the play scene (the preference "lastLoadedScene" names `ScenesMap.GameScene`
 //   when the list is enabled), it sends `SignalOnTrackListEnabled` 0.5 s later.
+// - With `RowBackdrop` (the opaque colour under the list), each row it makes carries a
+//   `RenderCache` of that colour: a renderer may compose the row once and copy it unblended.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,7 @@ public:
 
     // The buttons of the status bar and the closing row.
     MenuRowActions Actions;
+    std::optional<Engine::Color> RowBackdrop;
     int32_t RewardBallCount = 0;
 
     MainMenuListAdapter();

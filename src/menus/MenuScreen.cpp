@@ -6,7 +6,6 @@
 #include "menus/MainMenuListAdapter.hpp"
 #include "menus/MenuArt.hpp"
 #include "menus/MenuController.hpp"
-#include "menus/MenuToast.hpp"
 #include "menus/SettingsPanel.hpp"
 #include "menus/UITrackLoadScreen.hpp"
 #include "platform/engine/AudioSource.hpp"
@@ -17,6 +16,7 @@
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/Widgets.hpp"
+#include "presentation/UIToast.hpp"
 #include "usertracks/FileBrowserListAdapter.hpp"
 
 namespace Lumenrun {
@@ -167,6 +167,7 @@ MenuController& BuildMenuScreen(Engine::Context& ctx, const MenuScreenOptions& o
     list.gameObject().AddComponent<Engine::UI::RectMask2D>();
     list.gameObject().AddComponent<Image>().color = Color{0, 0, 0, 0};  // takes drags and the wheel
     auto& adapter = list.gameObject().AddComponent<MainMenuListAdapter>();
+    adapter.RowBackdrop = P::Background;  // the rows lie on the plain background
     adapter.Actions.AddOrbs = [&controller] { controller.OnClickAddOrbs(); };
     adapter.Actions.SkinShop = [&controller] { controller.OnClickSkinShop(); };
     adapter.Actions.LoadUserTrack = [&controller] { controller.OnClickLoadUserTrack(); };
@@ -256,16 +257,8 @@ MenuController& BuildMenuScreen(Engine::Context& ctx, const MenuScreenOptions& o
     HeaderButton(ctx, art, "ButtonSettings", header.transform(), {1, 0.5f}, {-170, 0}, 64, "settings", "",
                  P::Cyan, [&settings] { settings.Open(); });
 
-    auto& toastObject = ctx.CreateGameObject("ToastHost", &root);
-    auto& toast = toastObject.AddComponent<MenuToast>();
-    auto& toastPanel = Picture(ctx, "Toast", root, {0.5f, 0}, {0, 60}, {860, 64}, Alpha(P::Panel, 0.96f),
-                               art.Sprite("panel"));
-    Sliced(toastPanel, 0.4f);
-    auto& toastText = Label(ctx, "Text", toastPanel.transform(), {0.5f, 0.5f}, {0, 0}, {840, 56}, "", 26);
-    toastText.color = P::Gold;
-    toast.Panel = &toastPanel.gameObject();
-    toast.MessageText = &toastText;
-    toastPanel.gameObject().SetActive(false);
+    // The game's toast, sliding in over the lower end of the list.
+    BuildToast(ctx, root, art.Sprite("button"), false, 60);
     return controller;
 }
 

@@ -7,15 +7,29 @@
 //   signal's `DurationSeconds`, anchored X back to 0 over `MoveDurationSeconds`; at its end the
 //   toast is free again. The scene places anchored X 0 outside the visible area.
 // - The sequence runs on real time, so a toast also leaves while the game is paused.
+// - With `CentreInParent`, the slide ends where the toast's centre meets its parent's (taken when
+//   the toast starts) instead of at `XMove`: for canvases whose width follows the window.
+// `BuildToast` makes the game's toast (the menu's and the play scene's): a solid plate in a magenta
+// frame (`frame`, nine-sliced) with one line of bold text ("Message"), 760 x 64 units, anchored at
+// the top (`fromTop`) or bottom edge of `parent` with its centre `edgeOffset` units inside, waiting
+// just off the left edge and sliding to the middle.
 #pragma once
+
+#include <memory>
 
 #include "core/ReceiverComponent.hpp"
 #include "core/Signals.hpp"
 #include "platform/engine/Tween.hpp"
 
+namespace Engine {
+class Context;
+class Transform;
+}  // namespace Engine
+
 namespace Engine::UI {
+class Sprite;
 class Text;
-}
+}  // namespace Engine::UI
 
 namespace Lumenrun {
 
@@ -23,6 +37,7 @@ class UIToast : public ReceiverComponentOf<SignalShowToast> {
 public:
     float XMove = 850.0f;
     float MoveDurationSeconds = 0.5f;
+    bool CentreInParent = false;
     Engine::UI::Text* MessageText = nullptr;
 
     bool IsBusy() const { return isBusy; }
@@ -37,5 +52,8 @@ private:
     bool isBusy = false;
     Engine::TweenHandle sequence;
 };
+
+UIToast& BuildToast(Engine::Context& ctx, Engine::Transform& parent,
+                    std::shared_ptr<Engine::UI::Sprite> frame, bool fromTop, float edgeOffset);
 
 }  // namespace Lumenrun

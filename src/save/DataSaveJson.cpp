@@ -1,11 +1,11 @@
 #include "save/DataSaveJson.hpp"
 
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -108,24 +108,69 @@ public:
     }
 
 private:
+    using Entries_t = Json::object_t::Container;
+
+    // The keys of a large object: an open-addressed table of entry numbers (no allocation per key;
+    // the keys themselves stay in the object's entries).
+    class KeyIndex {
+    public:
+        bool empty() const { return slots_.empty(); }
+        std::optional<size_t> Find(const Entries_t& entries, const std::string& key) const {
+            const uint32_t hash = Hash(key);
+            const size_t mask = slots_.size() - 1;
+            for (size_t i = hash & mask;; i = (i + 1) & mask) {
+                const Slot& s = slots_[i];
+                if (s.entry == 0) return std::nullopt;
+                if (s.hash == hash && entries[s.entry - 1].first == key) return s.entry - 1;
+            }
+        }
+        // Indexes entries [indexed, entries.size()), growing the table to stay at most half full.
+        void Update(const Entries_t& entries) {
+            if (entries.size() * 2 > slots_.size()) {
+                size_t capacity = 64;
+                while (capacity < entries.size() * 2) capacity *= 2;
+                slots_.assign(capacity, Slot{});
+                indexed_ = 0;
+            }
+            for (; indexed_ < entries.size(); ++indexed_)
+                Place(Hash(entries[indexed_].first), static_cast<uint32_t>(indexed_ + 1));
+        }
+
+    private:
+        struct Slot {
+            uint32_t hash = 0;
+            uint32_t entry = 0;  // entry number + 1; 0: free
+        };
+        static uint32_t Hash(std::string_view key) {
+            return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+        }
+        void Place(uint32_t hash, uint32_t entry) {
+            const size_t mask = slots_.size() - 1;
+            size_t i = hash & mask;
+            while (slots_[i].entry != 0) i = (i + 1) & mask;
+            slots_[i] = {hash, entry};
+        }
+        std::vector<Slot> slots_;  // a power of two in size
+        size_t indexed_ = 0;       // entries placed so far
+    };
+
     struct Frame {
         Json* value;
-        std::string key;                                // of the next member, in an object
-        std::unordered_map<std::string, size_t> index;  // key -> place, in a large object
+        std::string key;  // of the next member, in an object
+        KeyIndex index;   // in a large object
     };
 
     // Objects up to this many keys are searched; larger ones get an index.
     static constexpr size_t kSmallObject = 16;
 
     // Where the pending key already is in the object, if anywhere.
-    static std::optional<size_t> Place(const Frame& frame, const Json::object_t::Container& entries) {
+    static std::optional<size_t> Place(const Frame& frame, const Entries_t& entries) {
         if (frame.index.empty()) {
             for (size_t i = 0; i < entries.size(); ++i)
                 if (entries[i].first == frame.key) return i;
             return std::nullopt;
         }
-        auto it = frame.index.find(frame.key);
-        return it == frame.index.end() ? std::nullopt : std::optional<size_t>(it->second);
+        return frame.index.Find(entries, frame.key);
     }
 
     // Stores a value where it belongs; the stored value.
@@ -145,12 +190,7 @@ private:
             return &entries[*place].second;
         }
         entries.emplace_back(std::move(parent.key), std::move(value));
-        if (!parent.index.empty() || entries.size() > kSmallObject) {
-            if (parent.index.empty())
-                for (size_t i = 0; i < entries.size(); ++i) parent.index.emplace(entries[i].first, i);
-            else
-                parent.index.emplace(entries.back().first, entries.size() - 1);
-        }
+        if (!parent.index.empty() || entries.size() > kSmallObject) parent.index.Update(entries);
         return &entries.back().second;
     }
     bool Put(Json value) {

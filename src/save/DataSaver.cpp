@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/engine/Context.hpp"
+#include "platform/engine/DoOnMainThread.hpp"
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 
@@ -34,8 +35,8 @@ std::unique_ptr<DataSaver>& Installed() {
 
 }  // namespace
 
-DataSaver::DataSaver(std::filesystem::path persistentDataPath)
-    : persistentDataPath_(std::move(persistentDataPath)) {}
+DataSaver::DataSaver(std::filesystem::path persistentDataPath, Engine::DoOnMainThread* mainThread)
+    : persistentDataPath_(std::move(persistentDataPath)), mainThread_(mainThread) {}
 
 DataSaver& DataSaver::Instance() {
     if (!Installed()) throw std::logic_error("DataSaver used before it was installed");
@@ -43,7 +44,8 @@ DataSaver& DataSaver::Instance() {
 }
 
 DataSaver& DataSaver::Install(std::filesystem::path persistentDataPath) {
-    Installed() = std::make_unique<DataSaver>(std::move(persistentDataPath));
+    Installed() =
+        std::make_unique<DataSaver>(std::move(persistentDataPath), &Engine::Context::Current().MainThread());
     return *Installed();
 }
 
@@ -81,6 +83,16 @@ void DataSaver::SetAside(const std::filesystem::path& file, std::string_view rea
         Engine::Log::Warning("Unreadable save " + file.string() + " not set aside (" + e.what() +
                              "): " + why);
     }
+}
+
+SaveWriter::Report DataSaver::ToMainThread(WriteReport onWritten) const {
+    if (!onWritten) return {};
+    if (mainThread_ == nullptr)
+        throw std::logic_error("DataSaver has no main-thread queue for write reports");
+    // The queue outlives the store (the context owns both); the report runs on the writer thread.
+    return [queue = mainThread_, onWritten = std::move(onWritten)](const WriteOutcome& outcome) {
+        queue->QueueOnMainThread([onWritten, outcome] { onWritten(outcome); });
+    };
 }
 
 std::optional<std::string> DataSaver::TakeNotice() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,6 +14,10 @@
 #include "save/DataSave.hpp"
 #include "save/DataSaveFormat.hpp"
 #include "save/SaveWriter.hpp"
+
+namespace Engine {
+class DoOnMainThread;
+}  // namespace Engine
 
 namespace Lumenrun {
 
@@ -43,11 +48,21 @@ struct SavedClass<DataSave> {
 //   bytes to the store's writer thread (`SaveWriter`): the same atomic write, off the caller's
 //   thread; a failure is logged there. Every later read of that file through the store (Load
 //   before anything is remembered), Save, Flush and the store's destruction wait for the write
-//   first, so nothing reads a save older than the last one handed over.
+//   first, so nothing reads a save older than the last one handed over. With `onWritten`, the
+//   write's outcome (none: written; else the reason) comes back through the main-thread queue
+//   given at construction (Install gives the context's): `onWritten` runs there, in the order of
+//   the writes, once the write of this object (or of a newer one of its class that replaced it
+//   before it started) has finished; after Flush it is queued.
 // Main thread only (the writer thread is the store's own).
 class DataSaver {
 public:
-    explicit DataSaver(std::filesystem::path persistentDataPath);
+    // The outcome of a background write, as `onWritten` receives it.
+    using WriteOutcome = SaveWriter::Outcome;
+    using WriteReport = std::function<void(const WriteOutcome&)>;
+
+    // `mainThread` takes the background writes' reports; without it SaveInBackground takes none.
+    explicit DataSaver(std::filesystem::path persistentDataPath,
+                       Engine::DoOnMainThread* mainThread = nullptr);
 
     // The save store of the current engine context, created by Install at start-up (a second
     // Install replaces it); throws std::logic_error before, or without a current context.
@@ -85,8 +100,9 @@ public:
     }
 
     template <typename T>
-    void SaveInBackground(const std::string& path, std::shared_ptr<T> data) {
-        writer_.Write(PathFor(path, SavedClass<T>::Name), SavedClass<T>::Encode(*data));
+    void SaveInBackground(const std::string& path, std::shared_ptr<T> data, WriteReport onWritten = {}) {
+        writer_.Write(PathFor(path, SavedClass<T>::Name), SavedClass<T>::Encode(*data),
+                      ToMainThread(std::move(onWritten)));
         cash[typeid(T)] = std::move(data);
     }
 
@@ -99,8 +115,12 @@ private:
     static std::optional<std::vector<uint8_t>> ReadFile(const std::filesystem::path& file);
     static void WriteFile(const std::filesystem::path& file, std::span<const uint8_t> bytes);
     void SetAside(const std::filesystem::path& file, std::string_view reason);
+    // The writer's report that queues `onWritten` on the main thread; none for none. Throws
+    // std::logic_error when the store has no main-thread queue.
+    SaveWriter::Report ToMainThread(WriteReport onWritten) const;
 
     std::filesystem::path persistentDataPath_;
+    Engine::DoOnMainThread* mainThread_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> cash;
     std::optional<std::string> notice_;
     SaveWriter writer_{[](const std::filesystem::path& file, std::span<const uint8_t> bytes) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <utility>
 
 #include "platform/engine/Log.hpp"
@@ -19,15 +20,17 @@ SaveWriter::~SaveWriter() {
     thread_.join();
 }
 
-void SaveWriter::Write(std::filesystem::path file, std::vector<uint8_t> bytes) {
+void SaveWriter::Write(std::filesystem::path file, std::vector<uint8_t> bytes, Report report) {
     {
         std::lock_guard lock(mutex_);
         auto queued =
             std::find_if(queue_.begin(), queue_.end(), [&](const Job& j) { return j.file == file; });
-        if (queued != queue_.end())
-            queued->bytes = std::move(bytes);
-        else
-            queue_.push_back({std::move(file), std::move(bytes)});
+        if (queued == queue_.end()) {
+            queue_.push_back({std::move(file), {}, {}});
+            queued = std::prev(queue_.end());
+        }
+        queued->bytes = std::move(bytes);
+        if (report) queued->reports.push_back(std::move(report));
     }
     wake_.notify_one();
 }
@@ -56,10 +59,20 @@ void SaveWriter::Run() {
         queue_.erase(queue_.begin());
         running_ = job.file;
         lock.unlock();
+        Outcome outcome;
         try {
             write_(job.file, job.bytes);
         } catch (const std::exception& e) {
+            outcome = e.what();
             Engine::Log::Error(std::string("save data not written: ") + e.what());
+        }
+        // Reported before the waiters go on: after Flush, every finished write has been reported.
+        for (const Report& report : job.reports) {
+            try {
+                report(outcome);
+            } catch (const std::exception& e) {
+                Engine::Log::Error(std::string("save write report failed: ") + e.what());
+            }
         }
         lock.lock();
         running_.clear();

@@ -6,6 +6,7 @@
 
 #include "content/BinaryContentFile.hpp"
 #include "content/demo/SongChart.hpp"
+#include "content/demo/SongFeatures.hpp"
 #include "content/demo/SongScore.hpp"
 #include "content/demo/SongSynth.hpp"
 #include "platform/audio/AudioDecoder.hpp"
@@ -53,7 +54,7 @@ void WriteAudioAtomic(const fs::path& out, Engine::AudioFileFormat format,
 
 void RegisterRender(CLI::App& content) {
     struct Options {
-        std::string midi, out;
+        std::string midi, out, spectrogram;
         double tail = Lumenrun::Demo::RenderOptions{}.tailSeconds;
     };
     auto options = std::make_shared<Options>();
@@ -63,6 +64,8 @@ void RegisterRender(CLI::App& content) {
     render->add_option("OUT", options->out, "audio file to write (.ogg, .mp3 or .wav)")->required();
     render->add_option("--tail", options->tail, "seconds kept after the last note (default 2.5)")
         ->check(CLI::Range(0.0, 60.0));
+    render->add_option("--spectrogram", options->spectrogram,
+                       "also write the song's log-frequency spectrogram (binary PGM)");
     render->callback([options] {
         const auto format = FormatOf(options->out);
         const auto bytes = ReadInputFile(options->midi, Engine::FileSystem::Limits::Midi);
@@ -84,13 +87,24 @@ void RegisterRender(CLI::App& content) {
         WriteAudioAtomic(options->out, format, audio);
         const double seconds = static_cast<double>(audio.Frames()) / audio.sampleRate;
         const auto levels = Lumenrun::Demo::MeasureLevels(audio, 0, seconds);
+        const auto features = Lumenrun::Demo::MeasureFeatures(audio);
+        if (!options->spectrogram.empty())
+            WriteOutputFile(options->spectrogram, Lumenrun::Demo::SpectrogramPgm(audio));
         nlohmann::json out = {{"path", options->out},
                               {"bpm", score.bpm},
                               {"seconds", seconds},
                               {"sampleRate", audio.sampleRate},
                               {"notes", score.notes.size()},
                               {"peak", levels.peak},
-                              {"rms", levels.rms}};
+                              {"rms", levels.rms},
+                              {"features",
+                               {{"tempo", features.tempo},
+                                {"centroidMean", features.centroidMean},
+                                {"centroidSpread", features.centroidSpread},
+                                {"onsetDensity", features.onsetDensity},
+                                {"lowShare", features.lowShare},
+                                {"midShare", features.midShare},
+                                {"highShare", features.highShare}}}};
         std::cout << Dump(out) << "\n";
     });
 }

@@ -47,14 +47,14 @@ TEST(MenuRun, UnlockASongByVideoAndPlayIt) {
     WriteSave(dir / "data", TestSupport::Played("first_light"));
     const GameRun run = RunScript(dir,
                                   "until MenuScreen 20\n" + kVideoReady + kScroll + "click " + kList +
-                                      "Track_slow_orbit/TrackItem/CardLockedAds/ButtonBuyAds\n"
+                                      "Track_sunset_drive/TrackItem/CardLockedAds/ButtonBuyAds\n"
                                       "until AdOverlay/Panel 5\n"
                                       "until InputSurface 30\n"
                                       "scene GameScene\n"
                                       "state\n",
                                   "{}");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find(R"({"id":"slow_orbit","stars":0,"score":0,"opened":true})"), std::string::npos)
+    EXPECT_NE(run.out.find(R"({"id":"sunset_drive","stars":0,"score":0,"opened":true})"), std::string::npos)
         << run.out;
 }
 

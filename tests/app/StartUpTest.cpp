@@ -296,7 +296,7 @@ TEST(StartUp, AnUnplayableSongReturnsToTheMenuWithAToastAndEscQuitsThere) {
     ASSERT_EQ(run.h.engine->ActiveSceneName(), "GameScene");
     ASSERT_TRUE(run.StepUntilScene("MenuScene"));
     run.h.engine->Step();
-    const Engine::GameObject* toast = run.h.engine->Find("MenuScreen/Toast/Text");
+    const Engine::GameObject* toast = run.h.engine->Find("MenuScreen/Toast/Message");
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ(toast->GetComponent<Engine::UI::Text>()->text,
               "This song cannot be played: song not playable: Not found song with id: no_such_song");

@@ -16,6 +16,7 @@ using Engine::Crypto::CryptoError;
 
 TEST(CryptoHelper, FixturesDecryptToTheirPlainFilesAndEncryptBack) {
     const ContentKey key = ContentFixtures::Key();
+    const CryptoHelper::DerivedKey derived(key);
     for (const char* stem : ContentFixtures::kStems) {
         const auto cipher = ContentFixtures::Read(std::string(stem) + ".bin");
         const auto plain = ContentFixtures::Read(std::string(stem) + ".mid");
@@ -23,6 +24,9 @@ TEST(CryptoHelper, FixturesDecryptToTheirPlainFilesAndEncryptBack) {
         EXPECT_EQ(CryptoHelper::DeCryptContentFile(cipher, key), plain) << stem;
         // No stored vector and a fixed derivation: encryption is deterministic.
         EXPECT_EQ(CryptoHelper::EnCryptContentFile(plain, key), cipher) << stem;
+        // A key derived once serves every file alike.
+        EXPECT_EQ(CryptoHelper::DeCryptContentFile(cipher, derived), plain) << stem;
+        EXPECT_EQ(CryptoHelper::EnCryptContentFile(plain, derived), cipher) << stem;
     }
 }
 

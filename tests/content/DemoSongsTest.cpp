@@ -53,7 +53,7 @@ std::shared_ptr<Lumenrun::GameSettings> Settings() {
 
 TEST(DemoCatalogue, PricesCoverEveryUnlockRuleWithTheTutorialFirst) {
     const ContentPack catalogue = Catalogue();
-    ASSERT_GE(catalogue.TrackPack.size(), 6u);
+    ASSERT_GE(catalogue.TrackPack.size(), 12u);
     EXPECT_TRUE(catalogue.TrackPack.front().IsTutorial);
     EXPECT_EQ(catalogue.TrackPack.front().Price, Price(Price::Type::SCORE, 0));
     std::set<std::string> rules, ids;
@@ -73,6 +73,26 @@ TEST(DemoCatalogue, PricesCoverEveryUnlockRuleWithTheTutorialFirst) {
     EXPECT_EQ(rules, (std::set<std::string>{"free", "progression", "orbs", "video"}));
     EXPECT_GE(mostPlayed, 1);
     EXPECT_EQ(tutorials, 1);
+}
+
+// Every song has its own look and its own place on the difficulty curve: a hue range no other
+// song has, a background theme and a complexity plan of its own position (not the fallbacks).
+TEST(DemoCatalogue, EverySongHasItsHueRangeThemeAndComplexityPlan) {
+    const ContentPack catalogue = Catalogue();
+    const auto backgrounds = Lumenrun::SettingsAssets::LoadBackgroundSettings(
+        [](const std::string& path) { return Assets().LoadText(path); });
+    ASSERT_TRUE(backgrounds);
+    const auto settings = Settings();
+    std::set<std::pair<int32_t, int32_t>> hues;
+    for (std::size_t i = 0; i < catalogue.TrackPack.size(); ++i) {
+        const TrackData& song = catalogue.TrackPack[i];
+        SCOPED_TRACE(song.SongId);
+        EXPECT_TRUE(hues.insert({song.StartH, song.EndH}).second);
+        EXPECT_TRUE(backgrounds->HasBackground(static_cast<int32_t>(i)));
+        // the plan is looked up by the song's number (catalogue position + 1)
+        ASSERT_LT(i + 1, settings->LevelDifficultByIndex.size());
+        EXPECT_FALSE(settings->LevelDifficultByIndex[i + 1].empty());
+    }
 }
 
 TEST(DemoCatalogue, EveryRowResolvesToItsNoteMapAndAudio) {
@@ -112,17 +132,35 @@ TEST(DemoCatalogue, EveryNoteMapYieldsALevelWithTilesOrbsAndHoops) {
     }
 }
 
-TEST(DemoCatalogue, NotesLieOnTheSongsSixteenthGrid) {
+// The chart follows the music's grid: sixteenths of the catalogue tempo, except where a song's
+// music has another grid (composed so in content-src/compose.py).
+TEST(DemoCatalogue, NotesLieOnTheSongsGrid) {
+    struct Stretch {
+        double fromSeconds, bpm;
+        int perBeat;
+    };
+    const std::map<std::string, std::vector<Stretch>> grids = {
+        // swung eighths: the off-beat eighth is the third triplet of the beat
+        {"velvet_swing", {{0, 116, 12}}},
+        // 24 bars at 120 BPM, then 150 BPM to the end
+        {"gear_shift", {{0, 120, 4}, {48, 150, 4}}},
+    };
     for (const TrackData& song : Catalogue().TrackPack) {
         SCOPED_TRACE(song.SongId);
         const auto notes = GameTools::MapReader::ReadMap(Assets(), song.MapCSVAssetName);
         ASSERT_FALSE(notes.empty());
-        const double sixteenth = 60.0 / song.BPM / 4.0;
+        const auto own = grids.find(song.SongId);
+        const std::vector<Stretch> grid =
+            own != grids.end() ? own->second : std::vector<Stretch>{{0, static_cast<double>(song.BPM), 4}};
         const double first = notes.front()->timeAppear;
         for (const auto& note : notes) {
-            const double steps = (note->timeAppear - first) / sixteenth;
-            EXPECT_NEAR((steps - std::round(steps)) * sixteenth, 0.0, 0.001)
-                << "note at " << note->timeAppear;
+            const double t = note->timeAppear - first;
+            const Stretch* at = &grid.front();
+            for (const Stretch& stretch : grid)
+                if (t >= stretch.fromSeconds - 1e-3) at = &stretch;
+            const double step = 60.0 / at->bpm / at->perBeat;
+            const double steps = (t - at->fromSeconds) / step;
+            EXPECT_NEAR((steps - std::round(steps)) * step, 0.0, 0.001) << "note at " << note->timeAppear;
         }
     }
 }
@@ -226,6 +264,28 @@ TEST(DemoSynth, LimiterHoldsTheCeilingAndRenderingIsDeterministic) {
     EXPECT_GT(levels.peak, options.ceiling * 0.9f);  // loud enough that the limiter worked
     for (float s : audio.samples) ASSERT_TRUE(std::isfinite(s));
     EXPECT_EQ(Lumenrun::Demo::RenderScore(score, options).samples, audio.samples);
+}
+
+// Repeated note-ons of one key close first in, first out; the key's queue serves again once
+// emptied.
+TEST(DemoSynth, ScorePairsRepeatedNotesOfOneKeyInOrder) {
+    using namespace MidiBytes;
+    const Bytes midi =
+        File({Join({Tempo(0, 500000), Ev(0, {0x90, 60, 90}), Ev(240, {0x90, 60, 30}), Off(240, 60),
+                    Off(240, 60), Ev(240, {0x90, 60, 70}), Off(480, 60), EndOfTrack()})});
+    const auto score = Lumenrun::Demo::Score::FromMidi(midi);
+    ASSERT_EQ(score.notes.size(), 3u);
+    const double tick = 0.5 / 480;  // 120 beats a minute, 480 ticks a beat
+    const struct {
+        double start, length;
+        int velocity;
+    } expected[] = {{0, 480 * tick, 90}, {240 * tick, 480 * tick, 30}, {960 * tick, 480 * tick, 70}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(score.notes[i].start, expected[i].start) << i;
+        EXPECT_DOUBLE_EQ(score.notes[i].length, expected[i].length) << i;
+        EXPECT_EQ(score.notes[i].velocity, expected[i].velocity) << i;
+    }
+    EXPECT_DOUBLE_EQ(score.seconds, 1440 * tick);
 }
 
 // Chart channels carry tiles and pick-ups and must stay silent; a note-on without its note-off

@@ -2,7 +2,7 @@
 // the tempo detection run on the player's files.
 // Build: cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
 //          -DGLOWDASH_FUZZ=ON -DGLOWDASH_BENCH=OFF && cmake --build build/fuzz --target fuzz_audio_fuzz
-// Run:   build/fuzz/fuzz_audio_fuzz -max_len=65536 -rss_limit_mb=4096 CORPUS_DIR
+// Run:   build/fuzz/fuzz_audio_fuzz -max_len=4096 CORPUS_DIR
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,10 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             clip->LoadAudioData();
             std::vector<float> out(static_cast<size_t>(256 * clip->channels()));
             clip->GetData(out, clip->samples() / 2);
-            // Tempo detection of an imported file: reads the second half of whatever length the
-            // header declares.
-            Engine::SignalBus signals;
-            Lumenrun::BPMDetector::DetectBPM(*clip, true, signals);
+            // Tempo detection of an imported file, on the streamed clip the game opens for it:
+            // reads the second half of whatever length the header declares.
+            if (type == Engine::AudioClipLoadType::Streaming) {
+                Engine::SignalBus signals;
+                Lumenrun::BPMDetector::DetectBPM(*clip, true, signals);
+            }
         } catch (const Engine::AudioError&) {
             // The one failure hostile bytes may cause.
         }

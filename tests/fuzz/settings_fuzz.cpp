@@ -17,6 +17,31 @@
 #include "platform/engine/Preferences.hpp"
 #include "services/InitialSettingData.hpp"
 
+namespace {
+
+class ScratchFile {
+public:
+    ScratchFile() {
+        std::error_code error;
+        const std::filesystem::path memory = "/dev/shm";
+        const auto folder =
+            std::filesystem::is_directory(memory, error) ? memory : std::filesystem::temp_directory_path();
+        path_ = folder / ("settings_fuzz_" + std::to_string(::getpid()) + ".json");
+    }
+    ~ScratchFile() {
+        std::error_code error;
+        std::filesystem::remove(path_, error);
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    operator const std::filesystem::path&() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = [] {
         Engine::Log::SetConsoleEnabled(false);
@@ -50,9 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Not JSON or not an object: the documented failure.
     }
 
-    static const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("settings_fuzz_" + std::to_string(::getpid()) + ".json");
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    // The readers take a path: the input goes to a file in memory where there is one (a disk file
+    // system flushes a file truncated after each write), removed at exit.
+    static const ScratchFile file;
+    std::ofstream(static_cast<const std::filesystem::path&>(file), std::ios::binary | std::ios::trunc)
+        << text;
     Engine::Preferences prefs(file);  // warns and starts empty on bad text
     (void)prefs.GetString("volume");
     try {

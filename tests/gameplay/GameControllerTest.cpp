@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/Session.hpp"
+#include "core/Signals.hpp"
 #include "core/Tools.hpp"
 #include "gameplay/PlayFixture.hpp"
 #include "platform/audio/AudioDecoder.hpp"
@@ -398,6 +401,36 @@ TEST_F(PlayScene, GodModeRunEndsOnlyByFinishingWithThreeStarsSavedToDisk) {
     auto onDisk = fresh.Load<Lumenrun::DataSave>(settings->PathSaves);
     EXPECT_EQ(onDisk->GetContentTrackSave("song").StarsCount, 3);
     EXPECT_EQ(onDisk->GetContentTrackSave("song").Score, Run().Score);
+}
+
+// The run's save is written on the store's thread; its failure still reaches the player and the
+// session (the run's result), on the main thread.
+TEST_F(PlayScene, ARunsSaveThatFailsOnTheWriterThreadReachesTheToastAndTheSession) {
+    GameController& c = Build();
+    std::vector<std::string> toasts;
+    engine->Signals().Subscribe<Lumenrun::SignalShowToast>(
+        &toasts, [&toasts](const Lumenrun::SignalShowToast& s) { toasts.push_back(s.Message); });
+    const auto file = data.Path() / "game_data_v3_DataSave";
+    std::filesystem::create_directories(file);  // a folder where the save goes: the write fails
+    Engine::LogCapture log(true);
+    c.DeathContinue();
+    Lumenrun::DataSaver::Instance().Flush();
+    EXPECT_TRUE(toasts.empty());  // the outcome waits for the main thread's queue
+    engine->Step();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_TRUE(toasts[0].starts_with("progress could not be saved: ")) << toasts[0];
+    ASSERT_TRUE(Lumenrun::Session::Instance().LastSaveError.has_value());
+    EXPECT_NE(toasts[0].find(*Lumenrun::Session::Instance().LastSaveError), std::string::npos);
+
+    // The next run's save goes through: the error is gone, no toast.
+    std::filesystem::remove(file);
+    c.DeathContinue();
+    Lumenrun::DataSaver::Instance().Flush();
+    engine->Step();
+    EXPECT_FALSE(Lumenrun::Session::Instance().LastSaveError.has_value());
+    EXPECT_EQ(toasts.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    engine->Signals().UnregisterAll(&toasts);
 }
 
 TEST_F(PlayScene, InterstitialAfterEverySecondRunAndNotForTutorials) {

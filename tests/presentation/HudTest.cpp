@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/DataGameSession.hpp"
@@ -247,6 +248,32 @@ TEST_F(Hud, OneToastAtATimeSlidesInAndOut) {
     EXPECT_FALSE(toast.IsBusy());
     Send(Lumenrun::SignalShowToast("fourth"));
     EXPECT_EQ(toast.MessageText->GetText(), "fourth");
+}
+
+TEST_F(Hud, TheBuiltToastWaitsOffTheLeftEdgeAndSlidesToTheMiddleAtAnyWidth) {
+    // The menu's canvas: 720 units high, the width follows the window.
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{800, 600}, std::pair{3840, 1600}}) {
+        TestSupport::HeadlessEngine e{kFrame};
+        e->GetScreen().SetSize(w, h);
+        auto& canvasObject = e->CreateGameObject("Canvas");
+        auto& canvas = canvasObject.AddComponent<Engine::UI::Canvas>();
+        canvas.ReferenceResolution = {1280, 720};
+        canvas.MatchWidthOrHeight = 1;
+        canvasObject.AddComponent<RectTransform>();
+        Lumenrun::UIToast& toast = Lumenrun::BuildToast(*e, canvasObject.transform(), nullptr, false, 60);
+        e.Step();
+        const auto* rect = toast.GetComponent<RectTransform>();
+        EXPECT_LE(rect->ScreenRect().XMax(), 0.5f) << w;
+        e->Signals().Send(Lumenrun::SignalShowToast("Not enough ORBS"));
+        e.Step(3);
+        const Engine::UI::Rect shown = rect->ScreenRect();
+        EXPECT_NEAR(shown.x + shown.width / 2, static_cast<float>(w) / 2, 0.5f) << w;
+        EXPECT_NEAR(shown.y + shown.height / 2, static_cast<float>(h) * (1 - 60.0f / 720), 0.5f) << w;
+        EXPECT_EQ(toast.MessageText->GetText(), "Not enough ORBS");
+        e.Step(12);
+        EXPECT_LE(rect->ScreenRect().XMax(), 0.5f) << w;
+        EXPECT_FALSE(toast.IsBusy());
+    }
 }
 
 TEST_F(Hud, ControllerSwitchesThePanelsAndALateFadeOutKeepsTheNextDimming) {

@@ -57,7 +57,7 @@ Nrbf::ClassObject& ClassNamed(Nrbf::Graph& graph, const std::string& name) {
 
 // Every object of the class gets the same new metadata (the writer shares it by name).
 void EditClass(Nrbf::Graph& graph, const std::string& name,
-               const std::function<void(Nrbf::ClassInfo&, std::vector<Nrbf::Value>&)>& edit) {
+               const std::function<void(Nrbf::ClassInfo&, Nrbf::Values&)>& edit) {
     auto info = std::make_shared<Nrbf::ClassInfo>(*ClassNamed(graph, name).info);
     bool first = true;
     for (auto& [id, object] : graph.objects) {
@@ -108,7 +108,7 @@ TEST(DataSaveFormat, ReadsMembersByName) {
     DataSave typical = DataSaveFormat::Decode(Bytes("b_typical.bin"));
 
     DataSave reversed = DecodeEdited([](Nrbf::Graph& g) {
-        EditClass(g, "Lumenrun.DataSave", [](Nrbf::ClassInfo& info, std::vector<Nrbf::Value>& values) {
+        EditClass(g, "Lumenrun.DataSave", [](Nrbf::ClassInfo& info, Nrbf::Values& values) {
             std::reverse(info.memberNames.begin(), info.memberNames.end());
             std::reverse(info.memberTypes.begin(), info.memberTypes.end());
             std::reverse(values.begin(), values.end());
@@ -117,7 +117,7 @@ TEST(DataSaveFormat, ReadsMembersByName) {
     EXPECT_EQ(reversed, typical);
 
     DataSave swapped = DecodeEdited([](Nrbf::Graph& g) {
-        EditClass(g, "Lumenrun.DataSave", [](Nrbf::ClassInfo& info, std::vector<Nrbf::Value>&) {
+        EditClass(g, "Lumenrun.DataSave", [](Nrbf::ClassInfo& info, Nrbf::Values&) {
             std::swap(info.memberNames[1], info.memberNames[3]);  // SkinIndex <-> Orbs, values stay
         });
     });
@@ -125,14 +125,13 @@ TEST(DataSaveFormat, ReadsMembersByName) {
     EXPECT_EQ(swapped.Orbs, 2);
 
     DataSave extraAndMissing = DecodeEdited([](Nrbf::Graph& g) {
-        EditClass(g, "Lumenrun.ContentTrackSave",
-                  [](Nrbf::ClassInfo& info, std::vector<Nrbf::Value>& values) {
-                      info.memberNames[0] = "Unknown";  // IsOpened is gone, an unknown member appears
-                      info.memberTypes[0] = {Nrbf::BinaryType::Primitive, Nrbf::PrimitiveType::Int32, {}, 0};
-                      values[0] = Nrbf::Value::Int32(7);
-                      info.memberTypes[4].primitive = Nrbf::PrimitiveType::Int32;  // Score written as Int32
-                      values[4] = Nrbf::Value::Int32(static_cast<int32_t>(values[4].integer));
-                  });
+        EditClass(g, "Lumenrun.ContentTrackSave", [](Nrbf::ClassInfo& info, Nrbf::Values& values) {
+            info.memberNames[0] = "Unknown";  // IsOpened is gone, an unknown member appears
+            info.memberTypes[0] = {Nrbf::BinaryType::Primitive, Nrbf::PrimitiveType::Int32, {}, 0};
+            values[0] = Nrbf::Value::Int32(7);
+            info.memberTypes[4].primitive = Nrbf::PrimitiveType::Int32;  // Score written as Int32
+            values[4] = Nrbf::Value::Int32(static_cast<int32_t>(values[4].integer));
+        });
         g.libraries.begin()->second =
             "Assembly-CSharp, Version=1.2.3.4, Culture=neutral, PublicKeyToken=null";
     });
@@ -175,7 +174,7 @@ TEST(DataSaveFormat, RejectsWhatThePlatformRejects) {
          }},
         {"orbs as text",
          [](Nrbf::Graph& g) {
-             EditClass(g, "Lumenrun.DataSave", [](Nrbf::ClassInfo& info, std::vector<Nrbf::Value>& values) {
+             EditClass(g, "Lumenrun.DataSave", [](Nrbf::ClassInfo& info, Nrbf::Values& values) {
                  info.memberTypes[3] = {Nrbf::BinaryType::String, Nrbf::PrimitiveType::None, {}, 0};
                  values[3] = values[0];
              });

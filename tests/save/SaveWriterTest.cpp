@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/DoOnMainThread.hpp"
 #include "platform/engine/FileSystem.hpp"
 #include "platform/engine/Log.hpp"
 #include "save/DataSaver.hpp"
@@ -70,6 +71,36 @@ TEST(SaveWriter, WritesInOrderKeepingOnlyTheNewestQueuedBytesOfAFile) {
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "save data not written: disk full"));
 }
 
+// What each write reported, by the name given with it.
+struct Reports {
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    SaveWriter::Report For(std::string name) {
+        return [this, name](const SaveWriter::Outcome& outcome) {
+            std::lock_guard lock(mutex);
+            seen.push_back(name + ":" + outcome.value_or("ok"));
+        };
+    }
+};
+
+TEST(SaveWriter, EachWriteReportsItsOutcomeBeforeItsWaitersGoOn) {
+    Engine::LogCapture log(true);
+    GatedWrites gate;
+    Reports reports;
+    SaveWriter writer(gate.Function());
+    writer.Write("/d/a", {1}, reports.For("a1"));
+    gate.WaitStarted();
+    writer.Write("/d/a", {2}, reports.For("a2"));
+    writer.Write("/d/broken", {9}, reports.For("broken"));
+    writer.Write("/d/a", {3}, reports.For("a3"));  // replaces a:2: both learn how a:3 went
+    writer.Write("/d/b", {7});                     // no report wanted
+    gate.Open();
+    writer.Flush();
+    // No lock needed any more: every report was made before Flush returned.
+    EXPECT_EQ(reports.seen, (std::vector<std::string>{"a1:ok", "a2:ok", "a3:ok", "broken:disk full"}));
+    EXPECT_EQ(gate.seen, (std::vector<std::string>{"a:1", "a:3", "b:7"}));
+}
+
 TEST(SaveWriter, TheDestructorFinishesQueuedWrites) {
     GatedWrites gate;
     {
@@ -105,6 +136,40 @@ TEST(DataSaver, BackgroundSavesAreReadBackAndASyncSaveIsNotOvertaken) {
         saver.SaveInBackground(kPath, SaveWithOrbs(4, 10));
     }  // the store's end finishes the write
     EXPECT_EQ(*DataSaver(folder.Path()).Load<DataSave>(kPath), *SaveWithOrbs(4, 10));
+}
+
+// The outcome of a background write reaches the caller only through the main-thread queue.
+TEST(DataSaver, ABackgroundWritesOutcomeComesBackThroughTheMainThreadQueue) {
+    Engine::LogCapture log(true);
+    TestSupport::TempFolder folder;
+    Engine::DoOnMainThread mainThread;
+    DataSaver saver(folder.Path(), &mainThread);
+    std::vector<DataSaver::WriteOutcome> outcomes;
+    const auto record = [&outcomes](const DataSaver::WriteOutcome& o) { outcomes.push_back(o); };
+
+    std::filesystem::create_directories(folder / "game_data_v3_DataSave");  // a folder where the file goes
+    saver.SaveInBackground(kPath, SaveWithOrbs(1, 10), record);
+    saver.Flush();
+    EXPECT_TRUE(outcomes.empty());  // not on the writer thread
+    EXPECT_EQ(mainThread.RunQueued(), 1u);
+    ASSERT_EQ(outcomes.size(), 1u);
+    ASSERT_TRUE(outcomes[0].has_value());
+    EXPECT_FALSE(outcomes[0]->empty());
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "save data not written: "));
+
+    std::filesystem::remove(folder / "game_data_v3_DataSave");
+    saver.SaveInBackground(kPath, SaveWithOrbs(2, 10), record);
+    saver.Flush();
+    EXPECT_EQ(mainThread.RunQueued(), 1u);
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[1], std::nullopt);
+    EXPECT_EQ(DataSaver(folder.Path()).Load<DataSave>(kPath)->Orbs, 2);
+
+    // A store without a queue takes no report, rather than calling it on the writer thread.
+    DataSaver noQueue(folder.Path());
+    EXPECT_THROW(noQueue.SaveInBackground(kPath, SaveWithOrbs(3, 10), record), std::logic_error);
+    noQueue.Flush();
+    EXPECT_EQ(DataSaver(folder.Path()).Load<DataSave>(kPath)->Orbs, 2);  // nothing was handed over
 }
 
 // A child process saves, hands a newer save to the writer and is killed the moment the call

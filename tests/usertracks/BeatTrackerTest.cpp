@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <random>
 #include <string>
@@ -253,8 +254,16 @@ TEST(BeatTracker, FeedingInBlocksGivesTheSameGridAsOneBuffer) {
 }
 
 // Our own demo songs, rendered from MIDI files whose tempo the catalogue records: whole songs
-// decoded block by block, as an import does.
+// decoded block by block, as an import does. Every song opens on its first beat. A steady song is
+// tracked at its catalogue tempo; the waltz (three beats to the bar) too, at its beat, not its
+// bar. gear_shift plays 24 bars at its catalogue tempo of 120 and then 52 bars at 150: one grid
+// cannot follow both, so it must find one of the two and is not required to be steady.
 TEST(BeatTracker, DemoSongsAreTrackedAtTheirCatalogueTempoFromTheirFirstBeat) {
+    struct Expected {
+        std::vector<double> tempos;
+        bool steady;
+    };
+    const std::map<std::string, Expected> exceptions = {{"gear_shift", {{120, 150}, false}}};
     const Engine::Resources assets = Engine::Resources::Default();
     const auto catalogue = Lumenrun::ContentPack::LoadFromCSV(assets.LoadText("Content").value_or(""));
     ASSERT_FALSE(catalogue.TrackPack.empty());
@@ -264,9 +273,18 @@ TEST(BeatTracker, DemoSongsAreTrackedAtTheirCatalogueTempoFromTheirFirstBeat) {
         ASSERT_TRUE(audio.has_value());
         Engine::AudioDecoder decoder(Engine::AudioInput::File(audio->string()));
         const BeatGrid grid = BeatTracker::Analyse(decoder);
-        EXPECT_NEAR(grid.tempo, song.BPM, 0.01 * song.BPM);
-        EXPECT_NEAR(grid.firstBeat, 0.0, 0.020);  // every demo song opens on its first beat
-        EXPECT_TRUE(grid.IsSteady()) << grid.confidence;
+        const auto exception = exceptions.find(song.SongId);
+        const Expected expected = exception != exceptions.end()
+                                      ? exception->second
+                                      : Expected{{static_cast<double>(song.BPM)}, true};
+        const bool atATempo = std::any_of(expected.tempos.begin(), expected.tempos.end(), [&](double tempo) {
+            return std::fabs(grid.tempo - tempo) <= 0.01 * tempo;
+        });
+        EXPECT_TRUE(atATempo) << grid.tempo;
+        EXPECT_NEAR(grid.firstBeat, 0.0, 0.020);
+        if (expected.steady) {
+            EXPECT_TRUE(grid.IsSteady()) << grid.confidence;
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
+#include <vector>
 
 #include "content/BinaryContentFile.hpp"
 
@@ -23,8 +23,10 @@ Score Score::FromMidi(std::span<const uint8_t> midi) {
 
     for (const auto& track : file.tracks) {
         std::array<uint8_t, 16> program{};
-        // Pending note-ons per channel and pitch, first in first out.
-        std::array<std::deque<std::pair<uint64_t, uint8_t>>, std::size_t{16} * 128> pending;
+        // Pending note-ons per channel and pitch, first in first out: the queue's live part starts
+        // at its head index. Keys without notes allocate nothing.
+        std::array<std::vector<std::pair<uint64_t, uint8_t>>, std::size_t{16} * 128> pending;
+        std::array<std::size_t, std::size_t{16} * 128> head{};
         for (const auto& event : track.midiEvents) {
             if (!event->isChannelEvent()) continue;
             const uint8_t channel = event->channel & 0x0F;
@@ -33,12 +35,16 @@ Score Score::FromMidi(std::span<const uint8_t> midi) {
                 continue;
             }
             if (channel == kPickupChannel || channel == kTileChannel) continue;
-            auto& queue = pending[channel * 128 + (event->parameter1 & 0x7F)];
+            const std::size_t key = channel * std::size_t{128} + (event->parameter1 & 0x7F);
+            auto& queue = pending[key];
             if (event->midiChannelEvent == MidiChannelEvent::Note_On) {
                 queue.emplace_back(event->deltaTimeFromStart, event->parameter2);
-            } else if (event->midiChannelEvent == MidiChannelEvent::Note_Off && !queue.empty()) {
-                const auto [onTick, velocity] = queue.front();
-                queue.pop_front();
+            } else if (event->midiChannelEvent == MidiChannelEvent::Note_Off && head[key] < queue.size()) {
+                const auto [onTick, velocity] = queue[head[key]++];
+                if (head[key] == queue.size()) {
+                    queue.clear();
+                    head[key] = 0;
+                }
                 ScoreNote note;
                 note.start = static_cast<double>(onTick) * secondsPerTick;
                 note.length = static_cast<double>(event->deltaTimeFromStart -

@@ -65,7 +65,10 @@ float PolyBlep(float t, float dt) {
     return 0.0f;
 }
 
-enum class Wave { Saw, Pulse, Triangle, Sine };
+// Fm: a sine carrier phase-modulated by a sine at `fmRatio` times the pitch, the modulation index
+// falling from `fmIndex` towards a quarter of it over `fmDecay` seconds. Organ: three sine
+// harmonics (drawbars 8', 4', 2 2/3').
+enum class Wave { Saw, Pulse, Triangle, Sine, Fm, Organ };
 
 struct Patch {
     Wave wave = Wave::Saw;
@@ -79,11 +82,13 @@ struct Patch {
     float pan = 0, spread = 0;
     float delaySend = 0, reverbSend = 0;
     float duck = 0;  // depth of the kick's ducking
+    float fmRatio = 1, fmIndex = 0, fmDecay = 0.3f;
+    float vibratoCents = 0;  // depth of a 5.5 Hz vibrato that fades in over the first 0.3 s
 };
 
 Patch PatchFor(uint8_t program) {
     Patch p;
-    if (program >= 32 && program <= 39) program = 38;  // every bass program plays the one bass
+    if (program == 32 || program == 37) program = 38;  // the plain basses play the saw bass
     switch (program) {
         case 80:  // square lead
             p = {Wave::Pulse, 0.5f,  2,    7,     0,     0.01f, 0.3f,  0.6f,  0.25f, 1600,
@@ -113,6 +118,72 @@ Patch PatchFor(uint8_t program) {
             p = {Wave::Saw, 0.5f,  1,     0,     0.7f, 0.004f, 0.25f, 0.65f, 0.06f, 260,
                  1400,      0.14f, 0.35f, 0.28f, 0.0f, 0,      0.0f,  0.0f,  0.6f};
             break;
+        case 84:  // FM brass lead: the modulator's index swells with each note
+            p = {Wave::Fm, 0.5f, 1,    0,    0,    0.03f, 0.4f, 0.75f, 0.25f, 5000,
+                 0,        0.3f, 0.0f, 0.2f, 0.1f, 0.2f,  0.3f, 0.25f, 0.2f};
+            p.fmRatio = 1.0f;
+            p.fmIndex = 1.6f;
+            p.fmDecay = 0.6f;
+            p.vibratoCents = 12;
+            break;
+        case 85:  // flute: a sine with breath of vibrato
+            p = {Wave::Sine, 0.5f, 1,    0,     0,     0.06f, 0.3f,  0.85f, 0.3f, 8000,
+                 0,          0.3f, 0.0f, 0.26f, -0.1f, 0,     0.35f, 0.4f,  0.1f};
+            p.vibratoCents = 18;
+            break;
+        case 86:  // nasal lead: a narrow pulse through a resonant filter
+            p = {Wave::Pulse, 0.12f, 2,    5,     0,    0.004f, 0.2f,  0.6f,  0.15f, 1400,
+                 2600,        0.2f,  0.6f, 0.13f, 0.1f, 0.4f,   0.25f, 0.15f, 0.3f};
+            break;
+        case 90:  // FM electric piano: a bright strike that mellows
+            p = {Wave::Fm, 0.5f, 2,    6,     0,    0.002f, 1.4f,  0.15f, 0.4f, 9000,
+                 0,        0.3f, 0.0f, 0.16f, 0.0f, 0.7f,   0.15f, 0.3f,  0.3f};
+            p.fmRatio = 1.0f;
+            p.fmIndex = 2.2f;
+            p.fmDecay = 0.5f;
+            break;
+        case 91:  // organ
+            p = {Wave::Organ, 0.5f, 2,    4,     0,    0.008f, 0.2f, 1.0f,  0.08f, 6000,
+                 0,           0.3f, 0.0f, 0.07f, 0.0f, 0.8f,   0.0f, 0.25f, 0.4f};
+            break;
+        case 92:  // glass pad: slow triangles
+            p = {Wave::Triangle, 0.5f, 3,     9,    0,    0.8f, 1.5f, 0.9f, 1.2f, 5000, 0,
+                 0.3f,           0.0f, 0.12f, 0.0f, 0.9f, 0.0f, 0.6f, 0.3f};
+            break;
+        case 93:  // strings: detuned saws, brighter than the pad, slower than a lead
+            p = {Wave::Saw, 0.5f, 4,     11,    0,    0.45f, 1.0f, 0.85f, 0.6f, 2600,
+                 800,       1.0f, 0.05f, 0.06f, 0.0f, 1.0f,  0.0f, 0.5f,  0.4f};
+            break;
+        case 33:  // sub bass: a sine, nothing above the second harmonic
+            p = {Wave::Sine, 0.5f, 1,    0,    0.35f, 0.006f, 0.4f, 0.85f, 0.08f, 400,
+                 0,          0.2f, 0.0f, 0.3f, 0.0f,  0,      0.0f, 0.0f,  0.7f};
+            break;
+        case 34:  // acid bass: a resonant low-pass snapped open by every note
+            p = {Wave::Saw, 0.5f,  1,     0,    0.15f, 0.003f, 0.2f,  0.6f, 0.05f, 320,
+                 3800,      0.11f, 0.88f, 0.2f, 0.0f,  0,      0.12f, 0.0f, 0.5f};
+            break;
+        case 35:  // plucked bass: a pulse that decays to nothing
+            p = {Wave::Pulse, 0.3f,  1,    0,    0.4f, 0.002f, 0.35f, 0.0f,  0.08f, 450,
+                 2200,        0.15f, 0.3f, 0.3f, 0.0f, 0,      0.0f,  0.05f, 0.5f};
+            break;
+        case 36:  // FM bass: a growl that settles
+            p = {Wave::Fm, 0.5f, 1,    0,     0.3f, 0.003f, 0.3f, 0.7f, 0.06f, 2500,
+                 0,        0.3f, 0.0f, 0.26f, 0.0f, 0,      0.0f, 0.0f, 0.6f};
+            p.fmRatio = 2.0f;
+            p.fmIndex = 2.8f;
+            p.fmDecay = 0.25f;
+            break;
+        case 39:  // reese bass: detuned saws beating against each other
+            p = {Wave::Saw, 0.5f, 3,    22,    0.5f, 0.01f, 0.4f, 0.8f,  0.1f, 520,
+                 500,       0.4f, 0.2f, 0.22f, 0.0f, 0.3f,  0.0f, 0.05f, 0.6f};
+            break;
+        case 11:  // mallet: an FM strike at four times the pitch, quick to fade
+            p = {Wave::Fm, 0.5f, 1,    0,    0,    0.001f, 0.35f, 0.0f, 0.25f, 9000,
+                 0,        0.3f, 0.0f, 0.2f, 0.0f, 0,      0.3f,  0.2f, 0.2f};
+            p.fmRatio = 4.0f;
+            p.fmIndex = 1.2f;
+            p.fmDecay = 0.08f;
+            break;
         default:  // pluck
             p = {Wave::Pulse, 0.35f, 1,     0,     0,    0.002f, 0.16f, 0.0f,  0.1f, 1200,
                  4200,        0.12f, 0.25f, 0.15f, 0.3f, 0,      0.38f, 0.15f, 0.35f};
@@ -136,7 +207,11 @@ float Oscillator(Wave wave, float phase, float dt, float pulseWidth) {
         case Wave::Triangle:
             return 4.0f * std::fabs(phase - 0.5f) - 1.0f;
         case Wave::Sine:
+        case Wave::Fm:  // the voice loop adds the modulation to the phase
             return std::sin(kTwoPi * phase);
+        case Wave::Organ:
+            return 0.6f * std::sin(kTwoPi * phase) + 0.3f * std::sin(2.0f * kTwoPi * phase) +
+                   0.2f * std::sin(3.0f * kTwoPi * phase);
     }
     return 0.0f;
 }
@@ -175,7 +250,7 @@ void RenderVoice(const ScoreNote& note, std::size_t noteIndex, float sampleRate,
     Noise noise(static_cast<uint32_t>(noteIndex));
 
     constexpr int kMaxVoices = 4;
-    std::array<float, kMaxVoices> phase{}, step{}, gainL{}, gainR{};
+    std::array<float, kMaxVoices> phase{}, step{}, gainL{}, gainR{}, modPhase{};
     const int voices = std::clamp(patch.voices, 1, kMaxVoices);
     for (int v = 0; v < voices; ++v) {
         const float spreadPos = voices == 1 ? 0.0f : (2.0f * v / (voices - 1) - 1.0f);
@@ -192,6 +267,13 @@ void RenderVoice(const ScoreNote& note, std::size_t noteIndex, float sampleRate,
     float subPhase = 0;
     const float subStep = frequency * 0.5f / sampleRate;
     const float voiceNorm = 1.0f / std::sqrt(static_cast<float>(voices));
+
+    const bool fm = patch.wave == Wave::Fm;
+    const float fmCoef = std::exp(-1.0f / std::max(1.0f, patch.fmDecay * sampleRate));
+    float fmEnv = 1.0f;
+    const float vibratoStep = 5.5f / sampleRate;
+    const float vibratoDepth = std::pow(2.0f, patch.vibratoCents / 1200.0f) - 1.0f;
+    float vibratoPhase = 0, pitchScale = 1.0f;
 
     Svf filter;
     const float attackStep = 1.0f / std::max(1.0f, patch.attack * sampleRate);
@@ -218,14 +300,30 @@ void RenderVoice(const ScoreNote& note, std::size_t noteIndex, float sampleRate,
         } else {
             level *= releaseCoef;
         }
-        if ((n & 15) == 0)
+        if ((n & 15) == 0) {
             filter.Set(patch.cutoff + patch.envAmount * filterEnv, patch.resonance, sampleRate);
+            if (vibratoDepth > 0) {
+                const float fadeIn = std::min(1.0f, static_cast<float>(n) / (0.3f * sampleRate));
+                pitchScale = 1.0f + vibratoDepth * fadeIn * std::sin(kTwoPi * vibratoPhase);
+            }
+        }
         filterEnv *= filterCoef;
+        vibratoPhase += vibratoStep;
+        if (vibratoPhase >= 1.0f) vibratoPhase -= 1.0f;
+        const float index = fm ? patch.fmIndex * (0.25f + 0.75f * fmEnv) : 0.0f;
+        fmEnv *= fmCoef;
 
         float l = 0, r = 0;
         for (int v = 0; v < voices; ++v) {
-            const float s = Oscillator(patch.wave, phase[v], step[v], patch.pulseWidth);
-            phase[v] += step[v];
+            float at = phase[v];
+            if (fm) {
+                at += index * std::sin(kTwoPi * modPhase[v]) / kTwoPi;
+                at -= std::floor(at);
+                modPhase[v] += step[v] * pitchScale * patch.fmRatio;
+                modPhase[v] -= std::floor(modPhase[v]);
+            }
+            const float s = Oscillator(patch.wave, at, step[v], patch.pulseWidth);
+            phase[v] += step[v] * pitchScale;
             if (phase[v] >= 1.0f) phase[v] -= 1.0f;
             l += s * gainL[v];
             r += s * gainR[v];
@@ -277,6 +375,21 @@ void RenderDrum(const ScoreNote& note, std::size_t noteIndex, float sampleRate, 
         case 45:
             kit = {0.4f, 0.2f, 230, 120, 0.08f, 0.8f, 0.1f, 2000, -0.15f, 0.15f, 0};
             break;
+        case 35:  // a long, low boom that glides down (the trap kick)
+            kit = {1.3f, 0.9f, 130, 46, 0.05f, 1.15f, 0.04f, 2000, 0, 0, 0};
+            break;
+        case 37:  // rim shot
+            kit = {0.07f, 0.025f, 820, 760, 0.02f, 0.5f, 0.6f, 3800, 0.1f, 0.2f, 1};
+            break;
+        case 44:  // tight hat, for rolls
+            kit = {0.045f, 0.015f, 0, 0, 1, 0, 0.4f, 9500, 0.3f, 0, 2};
+            break;
+        case 51:  // ride
+            kit = {1.2f, 0.45f, 0, 0, 1, 0, 0.28f, 6500, -0.3f, 0.15f, 2};
+            break;
+        case 70:  // shaker
+            kit = {0.09f, 0.04f, 0, 0, 1, 0, 0.5f, 5500, -0.35f, 0.05f, 1};
+            break;
         default:
             return;
     }
@@ -312,7 +425,7 @@ void RenderDrum(const ScoreNote& note, std::size_t noteIndex, float sampleRate, 
             const float burst = std::fmod(t, 0.011f) < 0.004f ? 1.0f : 0.3f;
             noiseAmp = t < 0.033f ? burst : amp;
         }
-        if (note.pitch == 36 && t < 0.004f) s += 0.5f * noise.Next();  // click of the beater
+        if ((note.pitch == 36 || note.pitch == 35) && t < 0.004f) s += 0.5f * noise.Next();  // the beater
         s += kit.noiseLevel * n * noiseAmp;
         const float out = s * amp * gain;
         mix.dry.Add(i, out * panL, out * panR);
@@ -328,7 +441,7 @@ std::vector<float> DuckEnvelope(const Score& score, std::size_t frames, float sa
     const float recover = std::exp(-1.0f / (0.09f * sampleRate));
     std::vector<std::size_t> kicks;
     for (const auto& note : score.notes) {
-        if (note.channel == Score::kDrumChannel && note.pitch == 36) {
+        if (note.channel == Score::kDrumChannel && (note.pitch == 36 || note.pitch == 35)) {
             kicks.push_back(static_cast<std::size_t>(note.start * sampleRate));
         }
     }

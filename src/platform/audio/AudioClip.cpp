@@ -154,7 +154,7 @@ int64_t AudioClip::ReadFrames(int64_t offsetSamples, int64_t frames,
     decoder->Seek(start);
     if (decoder->Position() != start) return 0;  // the stream ends before the offset
     constexpr int64_t kChunkFrames = 16384;
-    std::vector<float> chunk(static_cast<size_t>(kChunkFrames) * channels);
+    std::vector<float> chunk(static_cast<size_t>(std::min(kChunkFrames, frames)) * channels);
     int64_t done = 0;
     while (done < frames) {
         const int64_t want = std::min(kChunkFrames, frames - done);

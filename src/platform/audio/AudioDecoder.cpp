@@ -159,24 +159,27 @@ std::vector<float> AudioDecoder::DecodeAll() {
     Seek(0);
     // One buffer of the declared length (capped at what the input could plausibly decode to, so a
     // damaged header cannot ask for terabytes) plus a little slack for a header that is a few
-    // frames short, filled in place: for an honest header the peak is the decoded size. Only a
-    // stream longer than that grows the buffer, by half each time (a copy).
+    // frames short, reserved and filled chunk by chunk: for an honest header the peak is the
+    // decoded size, and a header that claims more than the stream holds costs untouched address
+    // space only. Only a stream longer than that grows the buffer, by half each time (a copy).
     const size_t ch = static_cast<size_t>(channels_);
     constexpr size_t kChunkFrames = 16384;
     constexpr size_t kSlackFrames = 4096;
     const size_t declared = static_cast<size_t>(std::max<int64_t>(frames_, 0));
-    const size_t plausible = std::max<size_t>(InputBytes() * kMaxFloatsPerInputByte, size_t{1} << 20) / ch;
-    std::vector<float> data((std::min(declared, plausible) + kSlackFrames) * ch);
+    const size_t plausible = InputBytes() * kMaxFloatsPerInputByte / ch;
+    std::vector<float> data;
+    data.reserve((std::min(declared, plausible) + kSlackFrames) * ch);
     size_t usedFrames = 0;
     while (true) {
-        if (usedFrames * ch == data.size())
-            data.resize((usedFrames + std::max(usedFrames / 2, kChunkFrames)) * ch);
-        const size_t room = std::min(data.size() / ch - usedFrames, kChunkFrames);
+        if (data.capacity() / ch == usedFrames)
+            data.reserve((usedFrames + std::max(usedFrames / 2, kChunkFrames)) * ch);
+        const size_t room = std::min(data.capacity() / ch - usedFrames, kChunkFrames);
+        data.resize((usedFrames + room) * ch);
         const int64_t got = Read(std::span(data.data() + usedFrames * ch, room * ch));
-        if (got == 0) break;
         usedFrames += static_cast<size_t>(got);
+        data.resize(usedFrames * ch);  // shrinking keeps the buffer: no copy
+        if (got == 0) break;
     }
-    data.resize(usedFrames * ch);  // shrinking keeps the buffer: no copy
     return data;
 }
 

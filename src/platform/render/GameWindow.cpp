@@ -42,22 +42,50 @@ GameWindow::GameWindow(Context& context, const WindowOptions& options)
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("no display for the game window: ") + SDL_GetError());
     std::string why;
-    if (options.renderer == WindowRenderer::OpenGl && !options.software) {
-        // With 4x multisampling where the driver offers it, else without.
+    bool sdlSoftware = options.software;
+    if (options.renderer != WindowRenderer::Sdl && !options.software) {
+        // With 4x multisampling where the driver offers it, else without; a rasteriser running on
+        // the processor pays for every sample, so there it starts over without. The window stays
+        // hidden and untitled until it is kept, so nothing sees the ones given up.
+        std::string rasterizer;
+        WindowOptions probe = options;
+        probe.title.clear();
         for (int samples : {4, 0}) {
             SetGlAttributes(samples);
-            window_ = OpenWindow(options, SDL_WINDOW_OPENGL);
-            if (window_ != nullptr) break;
+            window_ = OpenWindow(probe, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (window_ == nullptr) continue;
+            if (!StartOpenGl(options.vsync, why)) {
+                CloseOpenGlWindow();
+                break;
+            }
+            rasterizer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+            if (!IsSoftwareRasterizer(rasterizer)) break;
+            if (options.renderer == WindowRenderer::Auto && SdlPreferredOnSoftwareRasterizer) {
+                Log::Info("OpenGL draws in software here (" + rasterizer +
+                          "): drawing with SDL's software renderer, steadier there (--renderer gl "
+                          "forces OpenGL)");
+                CloseOpenGlWindow();
+                sdlSoftware = true;
+                break;
+            }
+            int got = 0;
+            SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &got);
+            if (got == 0) break;
+            Log::Info("OpenGL draws in software here (" + rasterizer + "): multisampling off");
+            CloseOpenGlWindow();
         }
-        if (window_ == nullptr) why = SDL_GetError();
-        vsync_ = options.vsync;
-        if (window_ != nullptr && !StartOpenGl(why)) {
-            StopOpenGl();
-            SDL_DestroyWindow(window_);
-            window_ = nullptr;
-        }
-        if (gl_ == nullptr)
+        if (window_ == nullptr && why.empty() && !sdlSoftware) why = SDL_GetError();
+        if (gl_ != nullptr) {
+            SDL_SetWindowTitle(window_, options.title.c_str());
+            SDL_ShowWindow(window_);
+            int samples = 0;
+            SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+            Log::Info("Game window opened with OpenGL: " + rasterizer + ", " +
+                      reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
+                      std::to_string(samples) + "x multisampling, vsync " + (vsync_ ? "on" : "off"));
+        } else if (!sdlSoftware) {
             Log::Info("OpenGL renderer unavailable (" + why + "): drawing with SDL's renderer");
+        }
     }
     if (gl_ == nullptr) {
         window_ = OpenWindow(options, 0);
@@ -66,7 +94,7 @@ GameWindow::GameWindow(Context& context, const WindowOptions& options)
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             throw std::runtime_error("could not open the game window: " + error);
         }
-        Uint32 flags = options.software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+        Uint32 flags = sdlSoftware ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
         if (options.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
         renderer_ = SDL_CreateRenderer(window_, -1, flags);
         if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -86,7 +114,7 @@ GameWindow::GameWindow(Context& context, const WindowOptions& options)
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
 }
 
-bool GameWindow::StartOpenGl(std::string& why) {
+bool GameWindow::StartOpenGl(bool vsync, std::string& why) {
     glContext_ = SDL_GL_CreateContext(window_);
     if (glContext_ == nullptr) {
         why = SDL_GetError();
@@ -101,6 +129,7 @@ bool GameWindow::StartOpenGl(std::string& why) {
               std::to_string(epoxy_gl_version() % 10) + " below 3.3";
         return false;
     }
+    vsync_ = vsync;
     if (SDL_GL_SetSwapInterval(vsync_ ? 1 : 0) != 0 && vsync_) vsync_ = false;
     try {
         gl_ = std::make_unique<GlFrameRenderer>();
@@ -108,13 +137,13 @@ bool GameWindow::StartOpenGl(std::string& why) {
         why = e.what();
         return false;
     }
-    int samples = 0;
-    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
-    Log::Info(std::string("Game window opened with OpenGL: ") +
-              reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
-              reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " + std::to_string(samples) +
-              "x multisampling, vsync " + (vsync_ ? "on" : "off"));
     return true;
+}
+
+void GameWindow::CloseOpenGlWindow() {
+    StopOpenGl();
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = nullptr;
 }
 
 void GameWindow::StopOpenGl() {

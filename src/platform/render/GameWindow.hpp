@@ -1,14 +1,17 @@
 // The game window over SDL2: a resizable window that drives the engine's frame loop as its host.
-// It draws with OpenGL 3.3 (`GlFrameRenderer`, 4x multisampling where the driver offers it) unless
-// told to use SDL's renderer (`WindowOptions::renderer`, `software`); when no GL 3.3 context can be
-// made it logs one line ("OpenGL renderer unavailable (REASON): drawing with SDL's renderer") and
-// draws with SDL's renderer. Vsync as `WindowOptions::vsync` asks. Before each frame it pumps SDL's
-// events (mouse, touch and keys go to the event system; F11 toggles fullscreen; F12 saves a
-// screenshot into the persistent data folder; game controllers are opened as they are plugged in
-// and their buttons and sticks go to the event system (`Gamepads`); closing the window quits the game; SDL's
-// text input is on while the context's `TextInputRequest` service asks for it; a file dropped onto the window
-// is sent as `FileDroppedSignal` on the context's bus); after each frame it draws the scene and the
-// interface and presents them. The screen size follows the window.
+// It draws with OpenGL 3.3 (`GlFrameRenderer`, 4x multisampling where the driver offers it and
+// rasterises on a graphics card) unless told to use SDL's renderer (`WindowOptions::renderer`,
+// `software`); when no GL 3.3 context can be made it logs one line ("OpenGL renderer unavailable
+// (REASON): drawing with SDL's renderer") and draws with SDL's renderer. When the driver is a
+// software rasteriser (`IsSoftwareRasterizer`) it logs one line and, left to choose, draws with
+// SDL's software renderer (`SdlPreferredOnSoftwareRasterizer`), else with OpenGL without
+// multisampling. Vsync as
+// `WindowOptions::vsync` asks. Before each frame it pumps SDL's events (mouse, touch and keys go to the event
+// system; F11 toggles fullscreen; F12 saves a screenshot into the persistent data folder; game controllers
+// are opened as they are plugged in and their buttons and sticks go to the event system (`Gamepads`); closing
+// the window quits the game; SDL's text input is on while the context's `TextInputRequest` service asks for
+// it; a file dropped onto the window is sent as `FileDroppedSignal` on the context's bus); after each frame
+// it draws the scene and the interface and presents them. The screen size follows the window.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +32,10 @@ class Context;
 class FrameRenderer;
 class GlFrameRenderer;
 
-enum class WindowRenderer { OpenGl, Sdl };
+// Auto: OpenGL, unless its driver rasterises on the processor and SDL's software renderer is
+// faster there (`SdlPreferredOnSoftwareRasterizer`). OpenGl: OpenGL wherever a
+// GL 3.3 context can be made.
+enum class WindowRenderer { Auto, OpenGl, Sdl };
 
 struct WindowOptions {
     std::string title = "Glow Dash";
@@ -37,7 +43,7 @@ struct WindowOptions {
     int height = 720;
     bool vsync = true;
     bool software = false;  // SDL's software renderer (implies WindowRenderer::Sdl)
-    WindowRenderer renderer = WindowRenderer::OpenGl;
+    WindowRenderer renderer = WindowRenderer::Auto;
 };
 
 class GameWindow : public FrameLoopHost {
@@ -74,8 +80,10 @@ public:
 
 private:
     // Makes the GL context and renderer; false (with `why`) when that is not possible.
-    bool StartOpenGl(std::string& why);
+    bool StartOpenGl(bool vsync, std::string& why);
     void StopOpenGl();
+    // Stops OpenGL and closes the window opened for it.
+    void CloseOpenGlWindow();
     void SyncScreenSize();
     void SyncTextInput();
     void SyncFullscreenRequest();

@@ -3,7 +3,10 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -21,11 +24,19 @@ namespace Engine {
 
 namespace {
 
-constexpr const char* SkyVertex = R"(#version 330 core
+// One triangle covering the screen: (-1,-1) (3,-1) (-1,3).
+constexpr const char* FullScreenVertex = R"(#version 330 core
 void main() {
-    // One triangle covering the screen: (-1,-1) (3,-1) (-1,3).
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// The sky's gradient per pixel, at the far plane behind the whole scene.
+constexpr const char* SkyVertex = R"(#version 330 core
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
 }
 )";
 
@@ -56,43 +67,100 @@ uniform vec2 uScreen;
 void main() { outColor = vec4(texture(uScene, gl_FragCoord.xy / uScreen).rgb, 1.0); }
 )";
 
-constexpr const char* SceneVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;  // pixels (y down), view depth
-layout(location = 1) in vec4 aColor;
-layout(location = 2) in vec3 aUvGlow;  // u, v, flags (1: glow, 2: additive)
+// The scene's depth: 1/z is linear across the screen, so this depth is exact at every pixel. It
+// stays below 1, the sky's depth, so the sky drawn after the opaque surfaces fills only what they
+// leave uncovered.
+constexpr const char* DepthFunction = R"(
 uniform vec2 uScreen;
 uniform vec2 uClip;  // near, far
-out vec4 vColor;
-out vec2 vUv;
-flat out float vFlags;
-void main() {
-    // 1/z is linear across the screen, so this depth is exact at every pixel.
-    float z = clamp(aPos.z, uClip.x, uClip.y);
+vec4 ScreenPosition(vec2 pixel, float z) {
+    z = clamp(z, uClip.x, uClip.y);
     float d = (1.0 / uClip.x - 1.0 / z) / (1.0 / uClip.x - 1.0 / uClip.y);
-    gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, d * 2.0 - 1.0, 1.0);
-    vColor = aColor;
-    vUv = aUvGlow.xy;
-    vFlags = aUvGlow.z;
+    return vec4(pixel.x / uScreen.x * 2.0 - 1.0, 1.0 - pixel.y / uScreen.y * 2.0, d * 1.99998 - 1.0, 1.0);
 }
 )";
 
-constexpr const char* SceneFragment = R"(#version 330 core
+// The distance fade per pixel from the interpolated 1/z: toward the horizon colour, or toward
+// black for additive light.
+constexpr const char* FadeFunction = R"(
+uniform vec2 uFade;  // start, 1 / (end - start)
+uniform vec3 uHorizon;
+vec3 Faded(vec3 c, float invZ, bool additive) {
+    float t = clamp((1.0 / invZ - uFade.x) * uFade.y, 0.0, 1.0);
+    return additive ? c * (1.0 - t) : mix(c, uHorizon, t);
+}
+)";
+
+constexpr const char* TriangleVertex = R"(
+layout(location = 0) in vec3 aPos;  // pixels (y down), view depth
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in float aAdditive;
+out vec4 vColor;
+out float vInvZ;
+flat out float vAdditive;
+void main() {
+    gl_Position = ScreenPosition(aPos.xy, aPos.z);
+    vColor = aColor;
+    vInvZ = 1.0 / max(aPos.z, 1e-6);
+    vAdditive = aAdditive;
+}
+)";
+
+// Opaque surfaces write their colour; blended ones are premultiplied, so one blend state (one, one
+// minus source alpha) draws both kinds in their order: alpha blending with the alpha kept,
+// additive with alpha 0.
+constexpr const char* TriangleFragment = R"(
+in vec4 vColor;
+in float vInvZ;
+flat in float vAdditive;
+out vec4 outColor;
+void main() {
+#ifdef BLENDED
+    bool additive = vAdditive > 0.5;
+    outColor = vec4(Faded(vColor.rgb, vInvZ, additive) * vColor.a, additive ? 0.0 : vColor.a);
+#else
+    outColor = vec4(Faded(vColor.rgb, vInvZ, false), 1.0);
+#endif
+}
+)";
+
+// One glow-textured quad per instance; its six corners from gl_VertexID.
+constexpr const char* SpriteVertex = R"(
+layout(location = 0) in vec4 aX;  // corners' pixels
+layout(location = 1) in vec4 aY;
+layout(location = 2) in vec3 aZ;  // view depth at corners 0 and 3, at 1 and 2; depth bias
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec2 aKind;  // streak, additive
+out vec4 vColor;
+out vec2 vUv;
+out float vInvZ;
+flat out float vAdditive;
+const int kCorner[6] = int[6](0, 1, 2, 0, 2, 3);
+const vec2 kSpriteUv[4] = vec2[4](vec2(0.0, 1.0), vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0));
+const vec2 kStreakUv[4] = vec2[4](vec2(0.0, 0.5), vec2(0.5, 0.0), vec2(0.5, 1.0), vec2(0.0, 0.5));
+void main() {
+    int k = kCorner[gl_VertexID];
+    float z = (k == 0 || k == 3) ? aZ.x : aZ.y;
+    gl_Position = ScreenPosition(vec2(aX[k], aY[k]), z + aZ.z);
+    vColor = aColor;
+    vUv = aKind.x > 0.5 ? kStreakUv[k] : kSpriteUv[k];
+    vInvZ = 1.0 / max(z, 1e-6);
+    vAdditive = aKind.y;
+}
+)";
+
+// The soft light of a glow: bright core, soft falloff, dark at the rim.
+constexpr const char* SpriteFragment = R"(
 in vec4 vColor;
 in vec2 vUv;
-flat in float vFlags;
+in float vInvZ;
+flat in float vAdditive;
 out vec4 outColor;
-uniform bool uBlended;
 void main() {
-    vec4 c = vColor;
-    if (mod(vFlags, 2.0) > 0.5) {
-        // The soft light of a glow sprite: bright core, soft falloff, dark at the rim.
-        float a = clamp(1.0 - length(vUv * 2.0 - 1.0), 0.0, 1.0);
-        c.rgb *= a * a * (0.6 + 0.4 * a);
-    }
-    // Blended triangles are premultiplied, so one blend state (one, one minus source alpha) draws
-    // both kinds in their order: alpha blending with the alpha kept, additive with alpha 0.
-    if (uBlended) c = vec4(c.rgb * c.a, vFlags > 1.5 ? 0.0 : c.a);
-    outColor = c;
+    float a = clamp(1.0 - length(vUv * 2.0 - 1.0), 0.0, 1.0);
+    bool additive = vAdditive > 0.5;
+    vec3 c = Faded(vColor.rgb * (a * a * (0.6 + 0.4 * a)), vInvZ, additive);
+    outColor = vec4(c * vColor.a, additive ? 0.0 : vColor.a);
 }
 )";
 
@@ -162,8 +230,23 @@ GLuint Link(const char* vertex, const char* fragment) {
 struct SceneVertexData {
     float x, y, z;
     uint8_t r, g, b, a;
-    float u, v, glow;
+    float additive;
 };
+
+struct SpriteInstanceData {
+    float x[4], y[4];
+    float zTail, zHead, depthBias;
+    uint8_t r, g, b, a;
+    float streak, additive;
+};
+
+// A shader program from its parts: the version line, `defines`, then the sources in order.
+std::string Source(std::initializer_list<const char*> parts, const char* defines = "") {
+    std::string s = "#version 330 core\n";
+    s += defines;
+    for (const char* p : parts) s += p;
+    return s;
+}
 
 struct UiVertexData {
     float x, y;
@@ -634,20 +717,33 @@ private:
     std::size_t drawCalls_ = 0;
 };
 
-// An offscreen colour texture with a depth buffer, for the scaled scene.
+// The scaled scene: a colour texture to stretch over the target, drawn into directly, or with
+// multisampling (as many samples as the target has) into renderbuffers resolved into it.
 struct SceneTarget {
     GLuint fbo = 0, color = 0, depth = 0;
-    int w = 0, h = 0;
+    GLuint msFbo = 0, msColor = 0;
+    int w = 0, h = 0, samples = 0;
 
     void Release() {
-        if (fbo != 0) glDeleteFramebuffers(1, &fbo);
+        for (GLuint* f : {&fbo, &msFbo})
+            if (*f != 0) glDeleteFramebuffers(1, f);
         if (color != 0) glDeleteTextures(1, &color);
-        if (depth != 0) glDeleteRenderbuffers(1, &depth);
-        fbo = color = depth = 0;
-        w = h = 0;
+        for (GLuint* r : {&depth, &msColor})
+            if (*r != 0) glDeleteRenderbuffers(1, r);
+        fbo = color = depth = msFbo = msColor = 0;
+        w = h = samples = 0;
     }
-    bool Ensure(int width, int height) {
-        if (fbo != 0 && w == width && h == height) return true;
+    // The framebuffer the scene is drawn into.
+    GLuint DrawFbo() const { return msFbo != 0 ? msFbo : fbo; }
+    // Makes the texture hold what was drawn.
+    void Resolve() const {
+        if (msFbo == 0) return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    bool Ensure(int width, int height, int sampleCount) {
+        if (fbo != 0 && w == width && h == height && samples == sampleCount) return true;
         Release();
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -657,12 +753,22 @@ struct SceneTarget {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+        if (sampleCount > 0) {
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+            glGenFramebuffers(1, &msFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+            glGenRenderbuffers(1, &msColor);
+            glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, sampleCount, GL_RGBA8, width, height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+        }
         glGenRenderbuffers(1, &depth);
         glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, sampleCount, GL_DEPTH_COMPONENT24, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
         w = width;
         h = height;
+        samples = sampleCount;
         return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
 };
@@ -670,28 +776,64 @@ struct SceneTarget {
 }  // namespace
 
 struct GlFrameRenderer::Impl {
-    GLuint sky = 0, scene = 0, stretch = 0, skyVao = 0;
+    // Uniforms of the scene's programs.
+    struct SceneProgram {
+        GLuint id = 0;
+        GLint screen = -1, clip = -1, fade = -1, horizon = -1;
+
+        void Make(const std::string& vertex, const std::string& fragment) {
+            id = Link(vertex.c_str(), fragment.c_str());
+            screen = glGetUniformLocation(id, "uScreen");
+            clip = glGetUniformLocation(id, "uClip");
+            fade = glGetUniformLocation(id, "uFade");
+            horizon = glGetUniformLocation(id, "uHorizon");
+        }
+        void Use(const DrawList& list, int width, int height) const {
+            glUseProgram(id);
+            glUniform2f(screen, static_cast<float>(width), static_cast<float>(height));
+            glUniform2f(clip, list.nearClip, list.farClip);
+            // A step at the end when the fade has no length.
+            const float length = list.fadeEnd - list.fadeStart;
+            glUniform2f(fade, length > 0 ? list.fadeStart : list.fadeEnd, length > 0 ? 1.0f / length : 1e6f);
+            glUniform3f(horizon, list.horizon.r, list.horizon.g, list.horizon.b);
+        }
+    };
+    // A range of the blended items drawn with one call: triangles' vertices or sprite instances.
+    struct Run {
+        bool sprites = false;
+        GLint first = 0;
+        GLsizei count = 0;
+    };
+
+    GLuint sky = 0, stretch = 0, skyVao = 0;
+    SceneProgram opaque, blended, sprites;
     GLint stretchScreen = -1, stretchScene = -1;
     GLint skyScreen = -1, skyTop = -1, skyHorizon = -1, skyGround = -1, skyHorizonY = -1, skyGlowBelow = -1;
-    GLint sceneScreen = -1, sceneClip = -1, sceneBlended = -1;
-    Stream sceneStream;
+    Stream sceneStream, spriteStream;
     GlUIBackend uiBackend;
     UI::UIRenderer ui;
     SceneTarget scaled;
     DrawList list;
     std::vector<SceneVertexData> vertices;
+    std::vector<SpriteInstanceData> instances;
+    std::vector<Run> runs;
     std::size_t drawCalls = 0;
 
     Impl() {
-        sky = Link(SkyVertex, SkyFragment);
         try {
-            scene = Link(SceneVertex, SceneFragment);
-            stretch = Link(SkyVertex, StretchFragment);
+            sky = Link(SkyVertex, SkyFragment);
+            stretch = Link(FullScreenVertex, StretchFragment);
+            const std::string triangleVertex = Source({DepthFunction, TriangleVertex});
+            opaque.Make(triangleVertex, Source({FadeFunction, TriangleFragment}));
+            blended.Make(triangleVertex, Source({FadeFunction, TriangleFragment}, "#define BLENDED\n"));
+            sprites.Make(Source({DepthFunction, SpriteVertex}), Source({FadeFunction, SpriteFragment}));
         } catch (...) {
-            glDeleteProgram(sky);
-            if (scene != 0) glDeleteProgram(scene);
+            for (GLuint p : {sky, stretch, opaque.id, blended.id, sprites.id})
+                if (p != 0) glDeleteProgram(p);
             throw;
         }
+        list.spritesAsInstances = true;
+        list.fadeInRenderer = true;
         stretchScreen = glGetUniformLocation(stretch, "uScreen");
         stretchScene = glGetUniformLocation(stretch, "uScene");
         glGenVertexArrays(1, &skyVao);
@@ -701,7 +843,18 @@ struct GlFrameRenderer::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, sceneStream.vbo);
         Attribute(0, 3, GL_FLOAT, false, sizeof(SceneVertexData), offsetof(SceneVertexData, x));
         Attribute(1, 4, GL_UNSIGNED_BYTE, true, sizeof(SceneVertexData), offsetof(SceneVertexData, r));
-        Attribute(2, 3, GL_FLOAT, false, sizeof(SceneVertexData), offsetof(SceneVertexData, u));
+        Attribute(2, 1, GL_FLOAT, false, sizeof(SceneVertexData), offsetof(SceneVertexData, additive));
+        glGenVertexArrays(1, &spriteStream.vao);
+        glGenBuffers(1, &spriteStream.vbo);
+        glBindVertexArray(spriteStream.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, spriteStream.vbo);
+        constexpr std::size_t stride = sizeof(SpriteInstanceData);
+        Attribute(0, 4, GL_FLOAT, false, stride, offsetof(SpriteInstanceData, x));
+        Attribute(1, 4, GL_FLOAT, false, stride, offsetof(SpriteInstanceData, y));
+        Attribute(2, 3, GL_FLOAT, false, stride, offsetof(SpriteInstanceData, zTail));
+        Attribute(3, 4, GL_UNSIGNED_BYTE, true, stride, offsetof(SpriteInstanceData, r));
+        Attribute(4, 2, GL_FLOAT, false, stride, offsetof(SpriteInstanceData, streak));
+        for (GLuint i = 0; i < 5; ++i) glVertexAttribDivisor(i, 1);
         glBindVertexArray(0);
         skyScreen = glGetUniformLocation(sky, "uScreen");
         skyTop = glGetUniformLocation(sky, "uTop");
@@ -709,27 +862,106 @@ struct GlFrameRenderer::Impl {
         skyGround = glGetUniformLocation(sky, "uGround");
         skyHorizonY = glGetUniformLocation(sky, "uHorizonY");
         skyGlowBelow = glGetUniformLocation(sky, "uGlowBelow");
-        sceneScreen = glGetUniformLocation(scene, "uScreen");
-        sceneClip = glGetUniformLocation(scene, "uClip");
-        sceneBlended = glGetUniformLocation(scene, "uBlended");
     }
     ~Impl() {
         scaled.Release();
-        glDeleteBuffers(1, &sceneStream.vbo);
-        glDeleteVertexArrays(1, &sceneStream.vao);
+        for (Stream* st : {&sceneStream, &spriteStream}) {
+            glDeleteBuffers(1, &st->vbo);
+            glDeleteVertexArrays(1, &st->vao);
+        }
         glDeleteVertexArrays(1, &skyVao);
-        glDeleteProgram(stretch);
-        glDeleteProgram(scene);
-        glDeleteProgram(sky);
+        for (GLuint p : {sky, stretch, opaque.id, blended.id, sprites.id}) glDeleteProgram(p);
     }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
     void Add(const DrawTriangle& t) {
-        const float flags =
-            (t.texture == DrawTexture::Glow ? 1.0f : 0.0f) + (t.blend == BlendMode::Additive ? 2.0f : 0.0f);
+        const float additive = t.blend == BlendMode::Additive ? 1.0f : 0.0f;
         for (const DrawVertex& v : t.v)
-            vertices.push_back({v.x, v.y, v.z, v.color.r, v.color.g, v.color.b, v.color.a, v.u, v.v, flags});
+            vertices.push_back({v.x, v.y, v.z, v.color.r, v.color.g, v.color.b, v.color.a, additive});
+    }
+
+    void Add(const DrawSprite& p) {
+        SpriteInstanceData d{};
+        std::copy(std::begin(p.x), std::end(p.x), d.x);
+        std::copy(std::begin(p.y), std::end(p.y), d.y);
+        d.zTail = p.zTail;
+        d.zHead = p.zHead;
+        d.depthBias = p.depthBias;
+        d.r = p.color.r;
+        d.g = p.color.g;
+        d.b = p.color.b;
+        d.a = p.color.a;
+        d.streak = p.streak ? 1.0f : 0.0f;
+        d.additive = p.blend == BlendMode::Additive ? 1.0f : 0.0f;
+        instances.push_back(d);
+    }
+
+    // Extends the last run when it is of the same kind and ends where this item begins.
+    void Extend(bool spriteRun, GLint first, GLsizei count) {
+        if (count == 0) return;
+        if (!runs.empty() && runs.back().sprites == spriteRun &&
+            runs.back().first + runs.back().count == first)
+            runs.back().count += count;
+        else
+            runs.push_back({spriteRun, first, count});
+    }
+
+    // The blended triangles and the sprites merged far to near into runs. Additive light adds up
+    // in any order, so between two alpha-blended items all additive triangles make one run and
+    // all additive sprites another; alpha-blended items keep their place.
+    void BuildBlendedRuns() {
+        runs.clear();
+        const auto& tris = list.triangles;
+        const auto& sps = list.sprites;
+        std::size_t ti = 0, si = 0;
+        auto groupTriangles = static_cast<GLint>(vertices.size());
+        auto groupSprites = static_cast<GLint>(instances.size());
+        auto closeGroup = [&] {
+            Extend(false, groupTriangles, static_cast<GLsizei>(vertices.size()) - groupTriangles);
+            Extend(true, groupSprites, static_cast<GLsizei>(instances.size()) - groupSprites);
+        };
+        auto openGroup = [&] {
+            groupTriangles = static_cast<GLint>(vertices.size());
+            groupSprites = static_cast<GLint>(instances.size());
+        };
+        while (true) {
+            while (ti < tris.size() && tris[ti].blend == BlendMode::Opaque) ++ti;
+            const bool haveT = ti < tris.size(), haveS = si < sps.size();
+            if (!haveT && !haveS) break;
+            if (haveT && (!haveS || tris[ti].depth >= sps[si].depth)) {
+                if (tris[ti].blend == BlendMode::Alpha) {
+                    closeGroup();
+                    Extend(false, static_cast<GLint>(vertices.size()), 3);
+                    Add(tris[ti++]);
+                    openGroup();
+                } else {
+                    Add(tris[ti++]);
+                }
+            } else if (sps[si].blend == BlendMode::Alpha) {
+                closeGroup();
+                Extend(true, static_cast<GLint>(instances.size()), 1);
+                Add(sps[si++]);
+                openGroup();
+            } else {
+                Add(sps[si++]);
+            }
+        }
+        closeGroup();
+    }
+
+    // One instanced draw of `count` sprites from instance `first` (GL 3.3 has no base instance:
+    // the attributes are pointed at it).
+    void DrawSprites(GLint first, GLsizei count) {
+        constexpr std::size_t stride = sizeof(SpriteInstanceData);
+        const std::size_t base = static_cast<std::size_t>(first) * stride;
+        glBindBuffer(GL_ARRAY_BUFFER, spriteStream.vbo);
+        Attribute(0, 4, GL_FLOAT, false, stride, base + offsetof(SpriteInstanceData, x));
+        Attribute(1, 4, GL_FLOAT, false, stride, base + offsetof(SpriteInstanceData, y));
+        Attribute(2, 3, GL_FLOAT, false, stride, base + offsetof(SpriteInstanceData, zTail));
+        Attribute(3, 4, GL_UNSIGNED_BYTE, true, stride, base + offsetof(SpriteInstanceData, r));
+        Attribute(4, 2, GL_FLOAT, false, stride, base + offsetof(SpriteInstanceData, streak));
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, count);
     }
 
     void DrawSky(const Camera& camera, int width, int height) {
@@ -746,57 +978,79 @@ struct GlFrameRenderer::Impl {
         ++drawCalls;
     }
 
+    // Opaque surfaces near to far with depth writes (what lies behind a drawn surface fails the
+    // depth test before it is shaded), the sky where they left the far depth, then the blended
+    // items far to near with depth testing and no depth writes.
     std::size_t DrawScene(Context& context, const SceneLight& light, int width, int height) {
         glViewport(0, 0, width, height);
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
-        glClearColor(0, 0, 0, 1);
         glClearDepth(1.0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         Camera* camera = Camera::Main(context);
-        if (camera == nullptr) return 0;
-        glDisable(GL_DEPTH_TEST);
-        DrawSky(*camera, width, height);
+        if (camera == nullptr) {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            return 0;
+        }
+        glClear(GL_DEPTH_BUFFER_BIT);  // the sky covers every pixel
         SceneRenderer::BuildDrawList(context, *camera, width, height, light, list);
-        // Opaque triangles first (any order: the depth buffer sorts them), then the blended ones
-        // far to near in runs of one blend mode.
         vertices.clear();
-        for (const DrawTriangle& t : list.triangles)
-            if (t.blend == BlendMode::Opaque) Add(t);
-        const auto opaque = static_cast<GLsizei>(vertices.size());
-        for (const DrawTriangle& t : list.triangles)
-            if (t.blend != BlendMode::Opaque) Add(t);
-        const auto blended = static_cast<GLsizei>(vertices.size()) - opaque;
-        if (vertices.empty()) return 0;
-        sceneStream.Upload(vertices.data(), vertices.size() * sizeof(SceneVertexData));
-        glUseProgram(scene);
-        glUniform2f(sceneScreen, static_cast<float>(width), static_cast<float>(height));
-        glUniform2f(sceneClip, list.nearClip, list.farClip);
-        glBindVertexArray(sceneStream.vao);
+        instances.clear();
+        for (auto t = list.triangles.rbegin(); t != list.triangles.rend(); ++t)
+            if (t->blend == BlendMode::Opaque) Add(*t);
+        const auto opaqueCount = static_cast<GLsizei>(vertices.size());
+        BuildBlendedRuns();
+        if (!vertices.empty()) sceneStream.Upload(vertices.data(), vertices.size() * sizeof(SceneVertexData));
+        if (!instances.empty())
+            spriteStream.Upload(instances.data(), instances.size() * sizeof(SpriteInstanceData));
         glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        if (opaque > 0) {
-            glDepthMask(GL_TRUE);
-            glUniform1i(sceneBlended, 0);
-            glDrawArrays(GL_TRIANGLES, 0, opaque);
+        if (opaqueCount > 0) {
+            // Near to far; of two at one depth the first drawn stays, the later one of the far-to-near order.
+            glDepthFunc(GL_LESS);
+            opaque.Use(list, width, height);
+            glBindVertexArray(sceneStream.vao);
+            glDrawArrays(GL_TRIANGLES, 0, opaqueCount);
             ++drawCalls;
         }
-        if (blended > 0) {
-            glDepthMask(GL_FALSE);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        DrawSky(*camera, width, height);
+        if (!runs.empty()) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glUniform1i(sceneBlended, 1);
-            glDrawArrays(GL_TRIANGLES, opaque, blended);
-            ++drawCalls;
+            bool current = false, first = true;
+            for (const Run& r : runs) {
+                if (first || r.sprites != current) {
+                    (r.sprites ? sprites : blended).Use(list, width, height);
+                    glBindVertexArray(r.sprites ? spriteStream.vao : sceneStream.vao);
+                    current = r.sprites;
+                    first = false;
+                }
+                if (r.sprites)
+                    DrawSprites(r.first, r.count);
+                else
+                    glDrawArrays(GL_TRIANGLES, r.first, r.count);
+                ++drawCalls;
+            }
+            glDisable(GL_BLEND);
         }
-        glDisable(GL_BLEND);
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         glBindVertexArray(0);
-        return list.triangles.size();
+        return list.triangles.size() + 2 * list.sprites.size();
     }
 };
+
+bool IsSoftwareRasterizer(std::string_view glRenderer) {
+    std::string name(glRenderer);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* soft :
+         {"llvmpipe", "softpipe", "swrast", "software", "swiftshader", "basic render driver"})
+        if (name.find(soft) != std::string::npos) return true;
+    return false;
+}
 
 GlFrameRenderer::GlFrameRenderer() : impl_(std::make_unique<Impl>()) {}
 
@@ -816,9 +1070,16 @@ std::size_t GlFrameRenderer::Render(Context& context, unsigned framebuffer, int 
     const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
     std::size_t triangles = 0;
-    if ((w < width || h < height) && m.scaled.Ensure(w, h)) {
-        glBindFramebuffer(GL_FRAMEBUFFER, m.scaled.fbo);
+    int samples = 0;
+    if (w < width || h < height) {
+        // Multisampled as the target is, so scaling keeps the target's smooth edges.
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glGetIntegerv(GL_SAMPLES, &samples);
+    }
+    if ((w < width || h < height) && m.scaled.Ensure(w, h, samples)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, m.scaled.DrawFbo());
         triangles = m.DrawScene(context, Light, w, h);
+        m.scaled.Resolve();
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glViewport(0, 0, width, height);
         glDisable(GL_DEPTH_TEST);

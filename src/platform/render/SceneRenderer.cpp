@@ -32,6 +32,7 @@ struct Frame {
 };
 
 Color Faded(const Frame& f, const ViewVertex& v, BlendMode blend) {
+    if (f.out->fadeInRenderer) return v.c;
     float t = 0;
     if (f.fadeEnd > f.fadeStart)
         t = std::clamp((v.p.z - f.fadeStart) / (f.fadeEnd - f.fadeStart), 0.0f, 1.0f);
@@ -165,10 +166,49 @@ void AddMesh(const Frame& f, const MeshRenderer& r, Scratch& s) {
 }
 
 // A camera-facing quad centred on `centre` (view space), `w` x `h` view units.
+// Appends a glow-textured quad as an instance unless it is off the screen.
+void AddInstance(const Frame& f, DrawSprite& s) {
+    bool left = true, right = true, top = true, bottom = true;
+    for (int i = 0; i < 4; ++i) {
+        left = left && s.x[i] < 0;
+        right = right && s.x[i] > static_cast<float>(f.width);
+        top = top && s.y[i] < 0;
+        bottom = bottom && s.y[i] > static_cast<float>(f.height);
+    }
+    if (left || right || top || bottom) return;
+    s.sequence = static_cast<uint32_t>(f.out->sprites.size());
+    f.out->sprites.push_back(s);
+}
+
+Color32 SpriteColor(const Frame& f, Vector3 at, Color color, BlendMode blend) {
+    Color c = Faded(f, {at, color, 0, 0}, blend);
+    if (blend == BlendMode::Additive) c = {c.r * c.a, c.g * c.a, c.b * c.a, 1};
+    return ToColor32(c);
+}
+
 void AddSprite(const Frame& f, Vector3 centre, float w, float h, Color color, BlendMode blend, uint64_t id,
                float depthBias) {
     if (centre.z < f.proj.nearClip) return;
     float x = w / 2, y = h / 2;
+    if (f.out->spritesAsInstances) {
+        // A camera-facing quad keeps one depth: nothing to clip at the near plane.
+        if (centre.z > f.proj.farClip) return;
+        const Vector2 lo = f.proj.ToScreen({centre.x - x, centre.y - y, centre.z});
+        const Vector2 hi = f.proj.ToScreen({centre.x + x, centre.y + y, centre.z});
+        DrawSprite s;
+        const float xs[4] = {lo.x, lo.x, hi.x, hi.x}, ys[4] = {lo.y, hi.y, hi.y, lo.y};
+        for (int i = 0; i < 4; ++i) {
+            s.x[i] = xs[i];
+            s.y[i] = ys[i];
+        }
+        s.zTail = s.zHead = centre.z;
+        s.depthBias = depthBias;
+        s.color = SpriteColor(f, centre, color, blend);
+        s.blend = blend;
+        s.depth = centre.z + depthBias;
+        AddInstance(f, s);
+        return;
+    }
     ViewVertex a{{centre.x - x, centre.y - y, centre.z}, color, 0, 1};
     ViewVertex b{{centre.x - x, centre.y + y, centre.z}, color, 0, 0};
     ViewVertex c{{centre.x + x, centre.y + y, centre.z}, color, 1, 0};
@@ -190,15 +230,28 @@ void AddStreak(const Frame& f, Vector3 tail, Vector3 head, float width, Color co
     }
     float halfT = width * f.proj.focal / tail.z * 0.5f, halfH = width * f.proj.focal / head.z * 0.5f;
     Vector2 n{-d.y / len, d.x / len};
-    Color faded = Faded(f, {head, color, 0, 0}, blend);
-    if (blend == BlendMode::Additive) faded = {faded.r * faded.a, faded.g * faded.a, faded.b * faded.a, 1};
-    Color32 c = ToColor32(faded);
+    Color32 c = SpriteColor(f, head, color, blend);
     DrawVertex v[4] = {{st.x + n.x * halfT, st.y + n.y * halfT, c, 0, 0.5f, tail.z},
                        {sh.x + n.x * halfH, sh.y + n.y * halfH, c, 0.5f, 0, head.z},
                        {sh.x - n.x * halfH, sh.y - n.y * halfH, c, 0.5f, 1, head.z},
                        {st.x - n.x * halfT, st.y - n.y * halfT, c, 0, 0.5f, tail.z}};
-    if (OffScreen(f, v, 4)) return;
     float depth = (tail.z + head.z) / 2;
+    if (f.out->spritesAsInstances) {
+        DrawSprite s;
+        for (int i = 0; i < 4; ++i) {
+            s.x[i] = v[i].x;
+            s.y[i] = v[i].y;
+        }
+        s.zTail = tail.z;
+        s.zHead = head.z;
+        s.color = c;
+        s.blend = blend;
+        s.streak = true;
+        s.depth = depth;
+        AddInstance(f, s);
+        return;
+    }
+    if (OffScreen(f, v, 4)) return;
     for (int k : {0, 1}) {
         DrawTriangle t;
         t.v[0] = v[0];
@@ -335,10 +388,16 @@ void SceneRenderer::BuildDrawList(Context& context, const Camera& camera, int wi
     f.out = &out;
     out.nearClip = f.proj.nearClip;
     out.farClip = f.proj.farClip;
+    out.horizon = f.horizon;
+    out.fadeStart = f.fadeStart;
+    out.fadeEnd = f.fadeEnd;
     Scratch scratch{out.scratchView, out.scratchColor, out.scratchWorld};
     context.Objects().ForEachRootObject([&](GameObject* root) { Collect(f, root->transform(), scratch); });
     // Far to near; equal depths keep the order they were made in (an in-place sort: no buffer).
     std::sort(out.triangles.begin(), out.triangles.end(), [](const DrawTriangle& a, const DrawTriangle& b) {
+        return a.depth != b.depth ? a.depth > b.depth : a.sequence < b.sequence;
+    });
+    std::sort(out.sprites.begin(), out.sprites.end(), [](const DrawSprite& a, const DrawSprite& b) {
         return a.depth != b.depth ? a.depth > b.depth : a.sequence < b.sequence;
     });
 }

@@ -41,13 +41,39 @@ struct DrawTriangle {
     uint32_t sequence = 0;  // the order it was made in (ties of depth keep it)
 };
 
+// A glow-textured quad (a glow, a particle's sprite or streak) as one instance, for a renderer
+// that expands quads itself: corners 0-1-2 and 0-2-3 make its two triangles, in pixels (y down).
+struct DrawSprite {
+    float x[4] = {}, y[4] = {};
+    float zTail = 0, zHead = 0;  // view depth of corners 0 and 3, and of corners 1 and 2
+    float depthBias = 0;         // added to the depth for the depth test and the order only
+    Color32 color;               // additive: alpha folded into the colour (alpha 1)
+    BlendMode blend = BlendMode::Additive;
+    bool streak = false;  // a streak's texture layout, else a sprite's
+    float depth = 0;      // mean view depth with the bias
+    uint32_t sequence = 0;
+};
+
 struct DrawList {
+    // Options the caller sets before `BuildDrawList`; both off by default (what SDL draws).
+    // Sprites as `sprites` instead of two triangles each.
+    bool spritesAsInstances = false;
+    // Colours without the distance fade: the renderer fades to `horizon` from `fadeStart` to
+    // `fadeEnd` (view depth; a step at `fadeEnd` when they are equal) per pixel.
+    bool fadeInRenderer = false;
+
     std::vector<DrawTriangle> triangles;       // far to near
+    std::vector<DrawSprite> sprites;           // far to near (with `spritesAsInstances`)
     float nearClip = 0.1f, farClip = 1000.0f;  // the camera's clip planes (view depth)
+    Color horizon;
+    float fadeStart = 0, fadeEnd = 0;
     // Per-mesh buffers `BuildDrawList` reuses from frame to frame.
     std::vector<Vector3> scratchView, scratchWorld;
     std::vector<Color> scratchColor;
-    void Clear() { triangles.clear(); }
+    void Clear() {
+        triangles.clear();
+        sprites.clear();
+    }
 };
 
 // The sky behind the scene: from `top` at the screen's top to `horizon` at `horizonY` (pixels,

@@ -131,7 +131,7 @@ const ClassObject* Graph::ClassAt(const Value& value) const {
 
 const ArrayObject* Graph::ArrayAt(const Value& value) const {
     const Object* object = Resolve(value);
-    return object ? std::get_if<ArrayObject>(object) : nullptr;
+    return object ? ArrayOf(*object) : nullptr;
 }
 
 const StringObject* Graph::StringAt(const Value& value) const {

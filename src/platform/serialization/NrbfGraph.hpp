@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,9 @@ struct Value {
     std::optional<int64_t> AsInteger() const;
 };
 
+// A list of values; a graph's reader takes their memory from the graph's arena.
+using Values = std::pmr::vector<Value>;
+
 // The type of one member as a class record with types describes it.
 struct MemberType {
     BinaryType binaryType = BinaryType::Object;
@@ -108,8 +112,8 @@ struct ClassInfo {
 
 struct ClassObject {
     std::shared_ptr<const ClassInfo> info;
-    std::vector<Value> values;  // one per member, in the record's member order
-    bool inlineValue = false;   // written inline where referenced (a value type such as a struct)
+    Values values;             // one per member, in the record's member order
+    bool inlineValue = false;  // written inline where referenced (a value type such as a struct)
 
     // The value of the member with that name, or nullptr when the class has no such member.
     const Value* Member(std::string_view name) const;
@@ -120,14 +124,46 @@ struct ArrayObject {
     std::vector<int32_t> lengths;
     std::vector<int32_t> lowerBounds;
     MemberType elementType;
-    std::vector<Value> elements;  // row-major
+    Values elements;  // row-major
 };
 
 struct StringObject {
     std::string text;  // UTF-8 as stored
 };
 
-using Object = std::variant<ClassObject, ArrayObject, StringObject>;
+// An array held out of line: arrays are few in a graph but large as records, and every object
+// slot of the table is as large as the largest alternative. Copies copy the array.
+class BoxedArray {
+public:
+    BoxedArray(ArrayObject array)  // NOLINT(google-explicit-constructor): an Object from an array
+        : array_(std::make_unique<ArrayObject>(std::move(array))) {}
+    BoxedArray(const BoxedArray& other) : array_(std::make_unique<ArrayObject>(*other.array_)) {}
+    BoxedArray& operator=(const BoxedArray& other) {
+        if (this != &other) array_ = std::make_unique<ArrayObject>(*other.array_);
+        return *this;
+    }
+    BoxedArray(BoxedArray&&) noexcept = default;
+    BoxedArray& operator=(BoxedArray&&) noexcept = default;
+    ~BoxedArray() = default;
+
+    ArrayObject& operator*() { return *array_; }
+    const ArrayObject& operator*() const { return *array_; }
+
+private:
+    std::unique_ptr<ArrayObject> array_;  // never null but after a move
+};
+
+using Object = std::variant<ClassObject, BoxedArray, StringObject>;
+
+// The array an object is, or nullptr.
+inline const ArrayObject* ArrayOf(const Object& object) {
+    const auto* box = std::get_if<BoxedArray>(&object);
+    return box ? &**box : nullptr;
+}
+inline ArrayObject* ArrayOf(Object& object) {
+    auto* box = std::get_if<BoxedArray>(&object);
+    return box ? &**box : nullptr;
+}
 
 // The objects of a graph by id, enumerated in insertion order. An object never moves once added
 // (references stay valid while others are added). Lookups cost the same at any size: ids whose
@@ -162,6 +198,11 @@ private:
 
 class Graph {
 public:
+    // Where the reader takes the class objects' values from: one growing block list per graph,
+    // released with the last graph that shares it (copies of values take ordinary memory). A
+    // value list taken from here must not outlive its graph.
+    std::shared_ptr<std::pmr::monotonic_buffer_resource> arena =
+        std::make_shared<std::pmr::monotonic_buffer_resource>();
     int32_t rootId = 0;
     std::map<int32_t, std::string> libraries;  // library id -> name
     ObjectTable objects;

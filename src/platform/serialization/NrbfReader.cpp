@@ -168,7 +168,7 @@ public:
 private:
     // An object whose member values or elements are still being read.
     struct Frame {
-        std::vector<Value>* slots;
+        Values* slots;
         const ClassInfo* info;          // for class objects; nullptr for arrays
         const MemberType* elementType;  // for arrays
         size_t next = 0;
@@ -199,7 +199,7 @@ private:
         return it->second;
     }
 
-    void Push(std::vector<Value>* slots, const ClassInfo* info, const MemberType* elementType) {
+    void Push(Values* slots, const ClassInfo* info, const MemberType* elementType) {
         if (slots->empty()) return;
         if (stack_.size() >= kMaxDepth) throw FormatError("objects nested too deeply");
         stack_.push_back(Frame{slots, info, elementType, 0});
@@ -413,10 +413,7 @@ private:
         }
         size_t memberCount = info->memberNames.size();
         Reserve(memberCount);
-        ClassObject object;
-        object.info = info;
-        object.inlineValue = inlineValue;
-        object.values.resize(memberCount);
+        ClassObject object{info, Values(memberCount, graph().arena.get()), inlineValue};
         auto& stored = std::get<ClassObject>(AddObject(id, std::move(object)));
         if (type != RecordType::ClassWithId) classes_.emplace(id, info);
         Push(&stored.values, stored.info.get(), nullptr);
@@ -466,7 +463,7 @@ private:
         if (count > in_.Remaining() / perElement) throw FormatError("array length out of range");
         Reserve(count);
         array.elements.resize(count);
-        auto& stored = std::get<ArrayObject>(AddObject(id, std::move(array)));
+        auto& stored = *ArrayOf(AddObject(id, std::move(array)));
         if (primitive) {
             for (auto& element : stored.elements) element = ReadPrimitive(stored.elementType.primitive);
         } else {
@@ -478,7 +475,7 @@ private:
     // Reads the next value of the innermost unfinished object.
     void FillTop() {
         Frame& frame = stack_.back();
-        std::vector<Value>& slots = *frame.slots;
+        Values& slots = *frame.slots;
         if (frame.next >= slots.size()) {
             stack_.pop_back();
             return;
@@ -504,9 +501,9 @@ private:
     void Validate() {
         if (!graph().Find(graph().rootId)) throw FormatError("root object missing");
         for (const auto& [id, object] : graph().objects) {
-            const std::vector<Value>* values = nullptr;
+            const Values* values = nullptr;
             if (auto* c = std::get_if<ClassObject>(&object)) values = &c->values;
-            if (auto* a = std::get_if<ArrayObject>(&object)) values = &a->elements;
+            if (auto* a = ArrayOf(object)) values = &a->elements;
             if (!values) continue;
             for (const Value& v : *values) {
                 if (v.IsReference() && !graph().objects.contains(v.reference)) {

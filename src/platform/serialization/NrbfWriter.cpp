@@ -91,7 +91,7 @@ public:
             const Object& object = *graph_.Find(source);
             if (auto* c = std::get_if<ClassObject>(&object)) {
                 WriteClass(*c, ids_.at(source));
-            } else if (auto* a = std::get_if<ArrayObject>(&object)) {
+            } else if (auto* a = ArrayOf(object)) {
                 WriteArray(*a, ids_.at(source));
             } else {
                 WriteString(std::get<StringObject>(object), ids_.at(source));
@@ -104,7 +104,7 @@ public:
 
 private:
     struct Frame {
-        const std::vector<Value>* values;
+        const Values* values;
         const ClassInfo* info;          // class members
         const MemberType* elementType;  // array elements
         size_t next = 0;
@@ -331,7 +331,7 @@ private:
     void Drain() {
         while (!stack_.empty()) {
             Frame& frame = stack_.back();
-            const std::vector<Value>& values = *frame.values;
+            const Values& values = *frame.values;
             if (frame.next >= values.size()) {
                 stack_.pop_back();
                 continue;

@@ -39,33 +39,45 @@ Rect RectTransform::LocalRect() const {
     return {-Pivot.x * size.x, -Pivot.y * size.y, size.x, size.y};
 }
 
-RectTransform::Frame RectTransform::WorldFrame() const {
-    Vector3 s3 = transform().LocalScale();
-    Vector2 ownScale{s3.x, s3.y};
+void RectTransform::Resolve(Frame& frame, Rect& local) const {
     if (auto* canvas = GetComponent<Canvas>()) {
         Vector2 size = canvas->Size();
-        return {{Pivot.x * size.x, Pivot.y * size.y}, {1, 1}};
+        frame = {{Pivot.x * size.x, Pivot.y * size.y}, {1, 1}};
+        local = {-Pivot.x * size.x, -Pivot.y * size.y, size.x, size.y};
+        return;
     }
-    RectTransform* parent = ParentRect();
+    RectTransform* parent = nullptr;
+    for (Transform* t = transform().Parent(); t != nullptr && parent == nullptr; t = t->Parent())
+        parent = t->gameObject().GetComponent<RectTransform>();
     Frame pf{{0, 0}, {1, 1}};
     Rect p;
     if (parent != nullptr) {
-        pf = parent->WorldFrame();
-        p = parent->LocalRect();
+        parent->Resolve(pf, p);  // the parent's frame and rectangle in one walk up
     } else if (Canvas* canvas = GetCanvas()) {
         Vector2 size = canvas->Size();
         p = {0, 0, size.x, size.y};
     }
+    Vector3 s3 = transform().LocalScale();
     Vector2 aMin{p.x + AnchorMin.x * p.width, p.y + AnchorMin.y * p.height};
     Vector2 aMax{p.x + AnchorMax.x * p.width, p.y + AnchorMax.y * p.height};
     Vector2 pivotPos{aMin.x + (aMax.x - aMin.x) * Pivot.x + AnchoredPosition.x,
                      aMin.y + (aMax.y - aMin.y) * Pivot.y + AnchoredPosition.y};
-    return {pf.Map(pivotPos), {pf.scale.x * ownScale.x, pf.scale.y * ownScale.y}};
+    frame = {pf.Map(pivotPos), {pf.scale.x * s3.x, pf.scale.y * s3.y}};
+    Vector2 size = SizeIn(p);
+    local = {-Pivot.x * size.x, -Pivot.y * size.y, size.x, size.y};
+}
+
+RectTransform::Frame RectTransform::WorldFrame() const {
+    Frame f;
+    Rect r;
+    Resolve(f, r);
+    return f;
 }
 
 Rect RectTransform::WorldRect() const {
-    Frame f = WorldFrame();
-    Rect r = LocalRect();
+    Frame f;
+    Rect r;
+    Resolve(f, r);
     Vector2 a = f.Map({r.x, r.y}), b = f.Map({r.XMax(), r.YMax()});
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
 }

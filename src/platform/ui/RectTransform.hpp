@@ -74,6 +74,8 @@ public:
 
 private:
     Vector2 SizeIn(const Rect& parentLocal) const;
+    // WorldFrame and LocalRect together, in one walk up the parents.
+    void Resolve(Frame& frame, Rect& local) const;
 };
 
 // The root of a screen-space interface. Put it on an object with a RectTransform; the canvas
@@ -112,5 +114,15 @@ public:
 
 // Clips the drawing of everything under its object to its rectangle (a scroll list's viewport).
 class RectMask2D : public Component {};
+
+// Promises that what lies under its object's rectangle is the opaque colour `Backdrop`, so that a
+// renderer may draw the subtree (the object's graphics and its children) once into a picture of
+// that rectangle over the backdrop and copy it without blending while the subtree draws the same
+// (compared every frame). What the subtree draws outside the rectangle may then be cut off. With a
+// translucent backdrop, or inside another such subtree, it changes nothing.
+class RenderCache : public Component {
+public:
+    Color Backdrop{0, 0, 0, 1};
+};
 
 }  // namespace Engine::UI

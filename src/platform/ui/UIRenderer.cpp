@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <tuple>
+#include <typeinfo>
 
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
@@ -35,14 +36,20 @@ SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
 // texture per text and per sprite (those not drawn in a frame are freed at its end).
 class SdlUIBackend final : public UIBackend {
 public:
-    SdlUIBackend(SDL_Renderer* renderer, const UIRenderer& settings, std::size_t& rasterisations)
-        : renderer_(renderer), settings_(settings), rasterisations_(rasterisations) {}
+    SdlUIBackend(SDL_Renderer* renderer, const UIRenderer& settings, std::size_t& rasterisations,
+                 std::size_t* cacheStats)
+        : renderer_(renderer),
+          settings_(settings),
+          rasterisations_(rasterisations),
+          cacheStats_(cacheStats) {}
     ~SdlUIBackend() override {
         for (auto& [k, e] : texts_)
             if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
         for (auto& [k, e] : sprites_)
             if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
         for (auto& [k, e] : slices_)
+            if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
+        for (auto& [k, e] : caches_)
             if (e.texture != nullptr) SDL_DestroyTexture(e.texture);
     }
     SdlUIBackend(const SdlUIBackend&) = delete;
@@ -54,10 +61,19 @@ public:
         for (auto& [k, e] : texts_) e.seen = false;
         for (auto& [k, e] : sprites_) e.seen = false;
         for (auto& [k, e] : slices_) e.seen = false;
+        for (auto& [k, e] : caches_) e.seen = false;
     }
 
     void EndFrame() override {
         SDL_RenderSetClipRect(renderer_, nullptr);
+        for (auto it = caches_.begin(); it != caches_.end();) {
+            if (!it->second.seen) {
+                if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
+                it = caches_.erase(it);
+            } else {
+                ++it;
+            }
+        }
         for (auto it = texts_.begin(); it != texts_.end();) {
             if (!it->second.seen) {
                 if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
@@ -104,18 +120,126 @@ public:
     }
 
     void SetClip(const SDL_Rect& clip) override {
+        if (recording_) {
+            Record(Command::Clip).clip = clip;
+            return;
+        }
         clip_ = clip;
         SDL_RenderSetClipRect(renderer_, &clip);
     }
 
     void FillRect(const SDL_FRect& rect, Color32 c) override {
+        if (recording_) {
+            Command& command = Record(Command::Fill);
+            command.rect = {rect.x - origin_.x, rect.y - origin_.y, rect.w, rect.h};
+            command.color = c;
+            return;
+        }
+        DoFillRect(rect, c);
+    }
+
+    void Triangles(const std::shared_ptr<Sprite>& sprite, int rasterWidth, int rasterHeight, bool quads,
+                   const UIVertex* v, std::size_t n) override {
+        if (recording_) {
+            RecordVertices(quads ? Command::Quads : Command::Triangles, sprite, rasterWidth, rasterHeight, 0,
+                           v, n);
+            return;
+        }
+        DoTriangles(sprite, rasterWidth, rasterHeight, quads, v, n);
+    }
+
+    void SlicedImage(const std::shared_ptr<Sprite>& sprite, int rasterWidth, int rasterHeight, int sliceKey,
+                     const UIVertex* v, std::size_t n) override {
+        if (recording_) {
+            RecordVertices(Command::Sliced, sprite, rasterWidth, rasterHeight, sliceKey, v, n);
+            return;
+        }
+        DoSlicedImage(sprite, rasterWidth, rasterHeight, sliceKey, v, n);
+    }
+
+    void DrawText(const UITextRun& run) override {
+        if (recording_) {
+            Command& command = Record(Command::Text);
+            command.run = run;
+            command.content.assign(*run.content);
+            command.fontPath.assign(*run.fontPath);
+            command.run.left -= origin_.x;
+            command.run.top -= origin_.y;
+            return;
+        }
+        DoText(run);
+    }
+
+    void BeginCached(const void* key, const SDL_FRect& rect, Color32 backdrop) override {
+        if (backdrop.a != 255 || rect.w < 1 || rect.h < 1 || rect.w * rect.h > 4096.0f * 4096.0f) return;
+        recording_ = true;
+        cacheKey_ = key;
+        origin_ = rect;
+        backdrop_ = backdrop;
+        recorded_ = 0;
+        recordedVertices_.clear();
+    }
+
+    void EndCached() override {
+        if (!recording_) return;
+        recording_ = false;
+        if (recorded_ == 0) return;  // nothing drawn: the backdrop stays as it is
+        CacheEntry& e = caches_[cacheKey_];
+        e.seen = true;
+        bool clipped = false;
+        for (std::size_t i = 0; i < recorded_; ++i) clipped = clipped || commands_[i].kind == Command::Clip;
+        const bool same = !clipped && Same(e);
+        // The texture goes to whole pixels (the pixels the rectangle touches); it is composed with
+        // the rectangle's fraction of a pixel, so that it shows what drawing there would. Moved by
+        // another fraction it is copied as it is (the subtree moves as a whole); come to rest on
+        // another fraction, it is composed again.
+        const float x = std::floor(origin_.x), y = std::floor(origin_.y);
+        const float fx = origin_.x - x, fy = origin_.y - y;
+        const int tw = static_cast<int>(std::ceil(origin_.w)) + 1,
+                  th = static_cast<int>(std::ceil(origin_.h)) + 1;
+        const SDL_Rect place{static_cast<int>(x), static_cast<int>(y),
+                             std::min(tw, static_cast<int>(std::ceil(origin_.x + origin_.w) - x)),
+                             std::min(th, static_cast<int>(std::ceil(origin_.y + origin_.h) - y))};
+        const bool resting = Near(origin_.x, e.lastX) && Near(origin_.y, e.lastY);
+        e.lastX = origin_.x, e.lastY = origin_.y;
+        const bool offPixel = !Near(fx, e.fx) || !Near(fy, e.fy);
+        if (same && e.valid && e.w == tw && e.h == th && !(resting && offPixel)) {
+            e.streak = 0;
+            Touch(e);
+            Copy(e, place);
+            ++cacheStats_[1];
+            return;
+        }
+        // The entry takes what was recorded (the commands' storage goes back and forth).
+        std::swap(e.commands, commands_);
+        std::swap(e.vertices, recordedVertices_);
+        e.count = recorded_;
+        e.backdrop = backdrop_;
+        e.streak = same ? 0 : e.streak + 1;
+        if (clipped || e.streak >= 2) {
+            // Changing all the time, or clipped inside: drawn as it is.
+            e.valid = false;
+            Replay(e, origin_.x, origin_.y);
+            return;
+        }
+        e.valid = Compose(e, tw, th, fx, fy);
+        if (!e.valid) {
+            Replay(e, origin_.x, origin_.y);
+            return;
+        }
+        Copy(e, place);
+        ++cacheStats_[0];
+    }
+
+private:
+    void DoFillRect(const SDL_FRect& rect, Color32 c) {
         SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
         SDL_RenderFillRectF(renderer_, &rect);
     }
 
-    void Triangles(const std::shared_ptr<Sprite>& sprite, int rasterWidth, int rasterHeight, bool quads,
-                   const UIVertex* v, std::size_t n) override {
+    void DoTriangles(const std::shared_ptr<Sprite>& sprite, int rasterWidth, int rasterHeight, bool quads,
+                     const UIVertex* v, std::size_t n) {
         SDL_Texture* texture = sprite ? SpriteTexture(sprite, rasterWidth, rasterHeight) : nullptr;
         if (texture != nullptr && quads && n > 0) {
             // Axis-aligned quads as texture copies, which every renderer draws fastest (1:1 blits
@@ -155,24 +279,22 @@ public:
     // Nine-sliced images are composed once at their drawn pixel size and copied whole: SDL's
     // software renderer copies a rectangle many times faster than it fills textured triangles, and
     // the pieces meet without seams.
-    void SlicedImage(const std::shared_ptr<Sprite>& sprite, int rasterWidth, int rasterHeight, int sliceKey,
-                     const UIVertex* v, std::size_t n) override {
+    void DoSlicedImage(const std::shared_ptr<Sprite>& sprite, int rasterWidth, int rasterHeight, int sliceKey,
+                       const UIVertex* v, std::size_t n) {
         SDL_Texture* texture = sprite ? SpriteTexture(sprite, rasterWidth, rasterHeight) : nullptr;
         if (texture == nullptr || n == 0) {
-            Triangles(sprite, rasterWidth, rasterHeight, true, v, n);
+            DoTriangles(sprite, rasterWidth, rasterHeight, true, v, n);
             return;
         }
-        float x0 = v[0].x, y0 = v[0].y, x1 = x0, y1 = y0;
-        for (std::size_t i = 1; i < n; ++i) {
-            x0 = std::min(x0, v[i].x), x1 = std::max(x1, v[i].x);
-            y0 = std::min(y0, v[i].y), y1 = std::max(y1, v[i].y);
-        }
-        const int w = static_cast<int>(std::lround(x1 - x0)), h = static_cast<int>(std::lround(y1 - y0));
+        float x0 = v[0].x, y0 = v[0].y;
+        for (std::size_t i = 1; i < n; ++i) x0 = std::min(x0, v[i].x), y0 = std::min(y0, v[i].y);
+        const SDL_Rect box = Bounds(v, n);
+        const int w = box.w, h = box.h;
         SDL_Texture* composed = nullptr;
         if (w > 0 && h > 0 && static_cast<long>(w) * h <= 4096L * 4096L)
             composed = Composed(sprite, texture, w, h, sliceKey, x0, y0, v, n);
         if (composed == nullptr) {
-            Triangles(sprite, rasterWidth, rasterHeight, true, v, n);
+            DoTriangles(sprite, rasterWidth, rasterHeight, true, v, n);
             return;
         }
         const Color32 c = v[0].color;
@@ -182,7 +304,7 @@ public:
         SDL_RenderCopyF(renderer_, composed, nullptr, &dst);
     }
 
-    void DrawText(const UITextRun& run) override {
+    void DoText(const UITextRun& run) {
         TextEntry& e = texts_[run.text];
         e.seen = true;
         if (e.texture == nullptr || e.text != *run.content || e.size != run.pixelSize ||
@@ -214,7 +336,211 @@ public:
         SDL_RenderCopyF(renderer_, e.texture, nullptr, &dst);
     }
 
-private:
+    // One drawing call of a cached subtree, positions relative to the subtree's rectangle.
+    struct Command {
+        enum Kind { Clip, Fill, Triangles, Quads, Sliced, Text } kind = Fill;
+        std::shared_ptr<Sprite> sprite;
+        int rasterWidth = 0, rasterHeight = 0, sliceKey = 0;
+        std::size_t first = 0, count = 0;  // vertices
+        SDL_Rect clip{0, 0, 0, 0};         // on the screen
+        SDL_FRect rect{0, 0, 0, 0};
+        Color32 color;
+        UITextRun run;  // its content and font path are the strings below
+        std::string content, fontPath;
+    };
+    struct CacheEntry {
+        std::vector<Command> commands;  // the first `count` are the subtree's
+        std::vector<UIVertex> vertices;
+        std::size_t count = 0;
+        Color32 backdrop;
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+        bool valid = false;                  // the texture shows the commands
+        bool provisional = false;            // composed with a stand-in picture
+        int streak = 0;                      // frames running in which the commands changed
+        float fx = 0, fy = 0;                // the fraction of a pixel composed at
+        float lastX = -1e9f, lastY = -1e9f;  // the rectangle's place in the last frame
+        bool seen = false;
+    };
+
+    static bool Near(float a, float b) { return std::abs(a - b) < 1e-3f; }
+    static bool SameColor(Color32 a, Color32 b) {
+        return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+    }
+
+    Command& Record(Command::Kind kind) {
+        if (recorded_ == commands_.size()) commands_.emplace_back();
+        Command& c = commands_[recorded_++];
+        c.kind = kind;
+        c.sprite.reset();
+        return c;
+    }
+
+    void RecordVertices(Command::Kind kind, const std::shared_ptr<Sprite>& sprite, int rasterWidth,
+                        int rasterHeight, int sliceKey, const UIVertex* v, std::size_t n) {
+        Command& c = Record(kind);
+        c.sprite = sprite;
+        c.rasterWidth = rasterWidth, c.rasterHeight = rasterHeight, c.sliceKey = sliceKey;
+        c.first = recordedVertices_.size();
+        c.count = n;
+        for (std::size_t i = 0; i < n; ++i) {
+            UIVertex r = v[i];
+            r.x -= origin_.x, r.y -= origin_.y;
+            recordedVertices_.push_back(r);
+        }
+    }
+
+    // Whether the entry holds what was just recorded.
+    bool Same(const CacheEntry& e) const {
+        if (e.count != recorded_ || !SameColor(e.backdrop, backdrop_)) return false;
+        for (std::size_t i = 0; i < recorded_; ++i) {
+            const Command &a = e.commands[i], &b = commands_[i];
+            if (a.kind != b.kind) return false;
+            switch (a.kind) {
+                case Command::Clip:
+                    return false;
+                case Command::Fill:
+                    if (!SameColor(a.color, b.color) || !Near(a.rect.x, b.rect.x) ||
+                        !Near(a.rect.y, b.rect.y) || !Near(a.rect.w, b.rect.w) || !Near(a.rect.h, b.rect.h))
+                        return false;
+                    break;
+                case Command::Triangles:
+                case Command::Quads:
+                case Command::Sliced:
+                    if (a.sprite != b.sprite || a.rasterWidth != b.rasterWidth ||
+                        a.rasterHeight != b.rasterHeight || a.sliceKey != b.sliceKey || a.count != b.count)
+                        return false;
+                    for (std::size_t k = 0; k < a.count; ++k) {
+                        const UIVertex &p = e.vertices[a.first + k], &q = recordedVertices_[b.first + k];
+                        if (!Near(p.x, q.x) || !Near(p.y, q.y) || p.u != q.u || p.v != q.v ||
+                            !SameColor(p.color, q.color))
+                            return false;
+                    }
+                    break;
+                case Command::Text: {
+                    const UITextRun &p = a.run, &q = b.run;
+                    if (p.text != q.text || p.font != q.font || p.pixelSize != q.pixelSize ||
+                        p.wrap != q.wrap || p.column != q.column || p.row != q.row ||
+                        !SameColor(p.color, q.color) || !Near(p.left, q.left) || !Near(p.top, q.top) ||
+                        !Near(p.width, q.width) || !Near(p.height, q.height) || a.content != b.content ||
+                        a.fontPath != b.fontPath)
+                        return false;
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Keeps the textures a copied subtree was composed from (as drawing it would).
+    void Touch(const CacheEntry& e) {
+        for (std::size_t i = 0; i < e.count; ++i) {
+            const Command& c = e.commands[i];
+            if (c.kind == Command::Text) {
+                if (auto it = texts_.find(c.run.text); it != texts_.end()) it->second.seen = true;
+                continue;
+            }
+            if (c.sprite == nullptr) continue;
+            const bool vector = c.sprite->IsVector();
+            if (auto it =
+                    sprites_.find({c.sprite.get(), vector ? c.rasterWidth : 0, vector ? c.rasterHeight : 0});
+                it != sprites_.end()) {
+                it->second.seen = true;
+                it->second.lastSeen = frame_;
+            }
+            if (c.kind == Command::Sliced && c.count > 0) {
+                const SDL_Rect box = Bounds(&e.vertices[c.first], c.count);
+                if (auto it = slices_.find({c.sprite.get(), box.w, box.h, c.sliceKey}); it != slices_.end())
+                    it->second.seen = true;
+            }
+        }
+    }
+
+    // Draws the entry's commands moved by (dx, dy).
+    void Replay(const CacheEntry& e, float dx, float dy) {
+        for (std::size_t i = 0; i < e.count; ++i) {
+            const Command& c = e.commands[i];
+            switch (c.kind) {
+                case Command::Clip:
+                    clip_ = c.clip;
+                    SDL_RenderSetClipRect(renderer_, &clip_);
+                    break;
+                case Command::Fill:
+                    DoFillRect({c.rect.x + dx, c.rect.y + dy, c.rect.w, c.rect.h}, c.color);
+                    break;
+                case Command::Triangles:
+                case Command::Quads:
+                case Command::Sliced: {
+                    moved_.assign(e.vertices.begin() + static_cast<std::ptrdiff_t>(c.first),
+                                  e.vertices.begin() + static_cast<std::ptrdiff_t>(c.first + c.count));
+                    for (UIVertex& v : moved_) v.x += dx, v.y += dy;
+                    if (c.kind == Command::Sliced)
+                        DoSlicedImage(c.sprite, c.rasterWidth, c.rasterHeight, c.sliceKey, moved_.data(),
+                                      moved_.size());
+                    else
+                        DoTriangles(c.sprite, c.rasterWidth, c.rasterHeight, c.kind == Command::Quads,
+                                    moved_.data(), moved_.size());
+                    break;
+                }
+                case Command::Text: {
+                    UITextRun run = c.run;
+                    run.content = &c.content;
+                    run.fontPath = &c.fontPath;
+                    run.left += dx, run.top += dy;
+                    DoText(run);
+                    break;
+                }
+            }
+        }
+    }
+
+    // Draws the entry over its backdrop into its texture (w x h), moved by (fx, fy).
+    bool Compose(CacheEntry& e, int w, int h, float fx, float fy) {
+        if (e.texture != nullptr && (e.w != w || e.h != h)) {
+            SDL_DestroyTexture(e.texture);
+            e.texture = nullptr;
+        }
+        if (e.texture == nullptr) {
+            e.texture =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+            if (e.texture == nullptr) return false;
+            SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_NONE);
+            e.w = w, e.h = h;
+        }
+        SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+        if (SDL_SetRenderTarget(renderer_, e.texture) != 0) return false;
+        const SDL_Rect screenClip = clip_;
+        clip_ = {0, 0, w, h};
+        SDL_RenderSetClipRect(renderer_, &clip_);
+        SDL_SetRenderDrawColor(renderer_, e.backdrop.r, e.backdrop.g, e.backdrop.b, 255);
+        SDL_RenderClear(renderer_);
+        const std::size_t standIns = standIns_;
+        Replay(e, fx, fy);
+        e.fx = fx, e.fy = fy;
+        e.provisional = standIns_ != standIns;
+        SDL_SetRenderTarget(renderer_, previous);
+        clip_ = screenClip;
+        SDL_RenderSetClipRect(renderer_, &clip_);
+        return true;
+    }
+
+    void Copy(CacheEntry& e, const SDL_Rect& place) {
+        const SDL_Rect source{0, 0, place.w, place.h};
+        SDL_RenderCopy(renderer_, e.texture, &source, &place);
+        if (e.provisional) e.valid = false;
+    }
+
+    // The whole-pixel box of quads' vertices (as a sliced image is composed at).
+    static SDL_Rect Bounds(const UIVertex* v, std::size_t n) {
+        float x0 = v[0].x, y0 = v[0].y, x1 = x0, y1 = y0;
+        for (std::size_t i = 1; i < n; ++i) {
+            x0 = std::min(x0, v[i].x), x1 = std::max(x1, v[i].x);
+            y0 = std::min(y0, v[i].y), y1 = std::max(y1, v[i].y);
+        }
+        return {static_cast<int>(std::round(x0)), static_cast<int>(std::round(y0)),
+                static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))};
+    }
+
     struct TextEntry {
         std::string text, font;
         int size = 0;
@@ -299,6 +625,7 @@ private:
                     if (best == nullptr || diff < bestDiff) best = &it->second, bestDiff = diff;
                 }
                 if (best != nullptr) {
+                    ++standIns_;
                     best->seen = true;
                     best->lastSeen = frame_;
                     return best->texture;
@@ -341,6 +668,18 @@ private:
     std::map<const Text*, TextEntry> texts_;
     std::map<SpriteKey, SpriteEntry> sprites_;
     std::map<SliceKey, SpriteEntry> slices_;
+    std::map<const void*, CacheEntry> caches_;
+    // Recording a cached subtree: its key, rectangle and backdrop, and the commands so far.
+    bool recording_ = false;
+    const void* cacheKey_ = nullptr;
+    SDL_FRect origin_{0, 0, 0, 0};
+    Color32 backdrop_;
+    std::vector<Command> commands_;
+    std::size_t recorded_ = 0;
+    std::vector<UIVertex> recordedVertices_;
+    std::vector<UIVertex> moved_;
+    std::size_t standIns_ = 0;
+    std::size_t* cacheStats_;
     SDL_Rect clip_{0, 0, 0, 0};
     std::vector<SDL_Vertex> vertices_;
     long rasterisedThisFrame_ = 0;
@@ -389,7 +728,7 @@ const std::string& UIRenderer::FontPath(Context& context, const Text& text) {
 
 std::size_t UIRenderer::Render(Context& context, SDL_Renderer* renderer) {
     if (sdlRenderer_ != renderer || !sdl_) {
-        sdl_ = std::make_unique<SdlUIBackend>(renderer, *this, rasterisations_);
+        sdl_ = std::make_unique<SdlUIBackend>(renderer, *this, rasterisations_, cacheStats_);
         sdlRenderer_ = renderer;
     }
     return Render(context, *sdl_);
@@ -398,6 +737,7 @@ std::size_t UIRenderer::Render(Context& context, SDL_Renderer* renderer) {
 std::size_t UIRenderer::Render(Context& context, UIBackend& backend) {
     backend_ = &backend;
     drawn_ = 0;
+    inCache_ = false;
     backend.BeginFrame();
     std::vector<Canvas*>& canvases = canvases_;
     canvases.clear();
@@ -426,14 +766,49 @@ std::size_t UIRenderer::Render(Context& context, UIBackend& backend) {
     return drawn_;
 }
 
+UIRenderer::Part UIRenderer::PartOf(const Component& component) {
+    // By dynamic type, looked up once per type (a failing dynamic_cast compares type names).
+    const std::type_info* type = &typeid(component);
+    for (const auto& [t, part] : parts_)
+        if (t == type) return part;
+    Part part = Part::Other;
+    if (dynamic_cast<const Image*>(&component) != nullptr)
+        part = Part::Image;
+    else if (dynamic_cast<const Text*>(&component) != nullptr)
+        part = Part::Text;
+    else if (dynamic_cast<const CanvasGroup*>(&component) != nullptr)
+        part = Part::Group;
+    else if (dynamic_cast<const RectMask2D*>(&component) != nullptr)
+        part = Part::Mask;
+    else if (dynamic_cast<const RenderCache*>(&component) != nullptr)
+        part = Part::Cache;
+    parts_.emplace_back(type, part);
+    return part;
+}
+
 void UIRenderer::Walk(Context& context, Transform& t, float alpha, const Canvas& canvas) {
     GameObject& o = t.gameObject();
     if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
-    if (auto* g = o.GetComponent<CanvasGroup>(); g != nullptr && g->IsActiveAndEnabled())
-        alpha *= std::clamp(g->Alpha, 0.0f, 1.0f);
+    const CanvasGroup* group = nullptr;
+    const RectMask2D* mask = nullptr;
+    const RenderCache* cache = nullptr;
+    for (const auto& comp : o.Components()) switch (PartOf(*comp)) {
+            case Part::Group:
+                if (group == nullptr) group = static_cast<const CanvasGroup*>(comp.get());
+                break;
+            case Part::Mask:
+                if (mask == nullptr) mask = static_cast<const RectMask2D*>(comp.get());
+                break;
+            case Part::Cache:
+                if (cache == nullptr) cache = static_cast<const RenderCache*>(comp.get());
+                break;
+            default:
+                break;
+        }
+    if (group != nullptr && group->IsActiveAndEnabled()) alpha *= std::clamp(group->Alpha, 0.0f, 1.0f);
     if (alpha <= 0) return;
     bool masked = false;
-    if (auto* m = o.GetComponent<RectMask2D>(); m != nullptr && m->IsActiveAndEnabled())
+    if (mask != nullptr && mask->IsActiveAndEnabled())
         if (auto* rt = o.GetComponent<RectTransform>()) {
             Rect r = rt->ScreenRect();
             SDL_Rect clip{static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
@@ -442,15 +817,36 @@ void UIRenderer::Walk(Context& context, Transform& t, float alpha, const Canvas&
             backend_->SetClip(clips_.back());
             masked = true;
         }
+    bool cached = false;
+    if (!inCache_ && cache != nullptr && cache->IsActiveAndEnabled())
+        if (auto* rt = o.GetComponent<RectTransform>()) {
+            const Rect r = rt->ScreenRect();
+            backend_->BeginCached(cache, SDL_FRect{r.x, r.y, r.width, r.height}, ToColor32(cache->Backdrop));
+            cached = inCache_ = true;
+        }
     for (const auto& comp : o.Components()) {
-        if (!comp->IsActiveAndEnabled()) continue;
-        if (auto* image = dynamic_cast<Image*>(comp.get()))
-            DrawImage(*image, alpha, canvas);
-        else if (auto* text = dynamic_cast<Text*>(comp.get()))
-            DrawText(context, *text, alpha, canvas);
+        const Part part = PartOf(*comp);
+        if ((part != Part::Image && part != Part::Text) || !comp->IsActiveAndEnabled()) continue;
+        if (part == Part::Image)
+            DrawImage(*static_cast<const Image*>(comp.get()), alpha, canvas);
+        else
+            DrawText(context, *static_cast<const Text*>(comp.get()), alpha, canvas);
     }
     for (Transform* child : t.Children()) Walk(context, *child, alpha, canvas);
-    if (ringId_ != 0 && o.Id() == ringId_) DrawRing(o);
+    // The ring goes over the focused subtree; inside a cached subtree, once that is drawn (so the
+    // cache's picture stays the subtree's own).
+    if (ringId_ != 0 && o.Id() == ringId_) {
+        if (inCache_)
+            ringPending_ = &o;
+        else
+            DrawRing(o);
+    }
+    if (cached) {
+        backend_->EndCached();
+        inCache_ = false;
+        if (ringPending_ != nullptr) DrawRing(*ringPending_);
+        ringPending_ = nullptr;
+    }
     if (masked) {
         clips_.pop_back();
         backend_->SetClip(clips_.back());

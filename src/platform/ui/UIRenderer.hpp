@@ -15,6 +15,11 @@
 // keeps textures of vector sprites for `KeepFrames` unseen frames, least recently drawn going
 // first while together they exceed `CachePixels`; other textures go after the first frame they
 // are not drawn in. The OpenGL back-end keeps vector textures for 600 unseen frames.
+// SDL's back-end draws a `RenderCache` subtree with an opaque backdrop into one texture of its
+// rectangle (at whole pixels) over the backdrop and copies that without blending in the frames
+// after, as long as the subtree draws the same; a subtree that changes in two frames running is
+// drawn as it is until it holds still, and one that sets a clip of its own is always drawn as it
+// is. The OpenGL back-end draws those subtrees as they are.
 // Textures of the SDL back-end belong to one SDL renderer; `ReleaseTextures` frees them before
 // that renderer goes.
 #pragma once
@@ -22,6 +27,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -89,6 +96,13 @@ public:
         Triangles(sprite, rasterWidth, rasterHeight, true, vertices, count);
     }
     virtual void DrawText(const UITextRun& run) = 0;
+    // What a `RenderCache` subtree draws comes between `BeginCached` and `EndCached` (never
+    // nested): `key` tells the subtrees apart from frame to frame, `rect` is the object's rectangle
+    // in screen pixels, `backdrop` the colour under it. By default drawn as it comes.
+    virtual void BeginCached(const void* key, const SDL_FRect& rect, Color32 backdrop) {
+        (void)key, (void)rect, (void)backdrop;
+    }
+    virtual void EndCached() {}
 };
 
 class UIRenderer {
@@ -113,8 +127,13 @@ public:
     long CachePixels = 16'000'000;
     // Vector rasterisations of SDL's back-end so far (for tests and diagnostics).
     std::size_t Rasterisations() const { return rasterisations_; }
+    // Subtrees SDL's back-end composed into their texture so far, and those it copied unchanged.
+    std::size_t CacheCompositions() const { return cacheStats_[0]; }
+    std::size_t CacheCopies() const { return cacheStats_[1]; }
 
 private:
+    enum class Part : uint8_t { Other, Image, Text, Group, Mask, Cache };
+    Part PartOf(const Component& component);
     void Walk(Context& context, Transform& t, float alpha, const Canvas& canvas);
     void DrawImage(const Image& image, float alpha, const Canvas& canvas);
     void DrawText(Context& context, const Text& text, float alpha, const Canvas& canvas);
@@ -136,7 +155,11 @@ private:
     std::size_t drawn_ = 0;
     const FocusNavigator* ring_ = nullptr;  // during a Render, while the ring shows
     uint64_t ringId_ = 0;
+    const GameObject* ringPending_ = nullptr;  // the focused object inside a cached subtree
     std::size_t rasterisations_ = 0;
+    std::size_t cacheStats_[2] = {0, 0};
+    std::vector<std::pair<const std::type_info*, Part>> parts_;
+    bool inCache_ = false;
 };
 
 }  // namespace Engine::UI

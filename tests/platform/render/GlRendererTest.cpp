@@ -181,6 +181,26 @@ TEST_F(GlRendererTest, BothRenderersDrawTheSameFrameOfEveryTheme) {
     }
 }
 
+TEST(GlDriver, SoftwareRasterisersAreKnownByName) {
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa X11 swrast", true},
+        {"Apple Software Renderer", true},
+        {"Software Rasterizer", true},
+        {"Google SwiftShader", true},
+        {"Microsoft Basic Render Driver", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6800 (radeonsi, navi21, LLVM 15.0.6, DRM 3.49)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsSoftwareRasterizer(c.renderer), c.software) << c.renderer;
+}
+
 // The comparison itself can fail: a frame with one material recoloured differs beyond the bounds.
 TEST_F(GlRendererTest, AWrongColourIsCaught) {
     HeadlessEngine engine(1.0 / 30);

@@ -364,6 +364,82 @@ TEST(SceneRenderer, SpriteRendererDrawsItsColouredQuad) {
 
 // The quality settings in the context's services: particles emit at the scaled rate, and glows
 // are left out of the draw list when switched off (absent settings: full quality).
+// A renderer that expands glow quads itself gets, per quad, the corners and colour the two
+// triangles of the shared path carry; with the fade left to it, colours come unfaded along with
+// the fade's range and colour.
+TEST(SceneRenderer, SpritesAsInstancesAreTheQuadsOfTheTrianglePath) {
+    HeadlessEngine engine(0.1);
+    engine->GetScreen().SetSize(W, H);
+    Camera& camera = AddCamera(*engine, {0, 0, 0});
+    camera.FadeStart = 5;
+    camera.FadeEnd = 40;
+    camera.SkyHorizon = {0.2f, 0.4f, 0.6f, 1};
+    auto& glow = engine->CreateGameObject("Glow");
+    glow.transform().SetPosition({1, 0, 12});
+    glow.AddComponent<GlowRenderer>(Unlit({1, 0.5f, 0.25f, 1}), 2.0f);
+    AddBox(*engine, {0, -2, 60}, {4, 1, 4}, Unlit({1, 0, 0, 1}));  // beyond the fade's end
+    for (auto mode : {ParticleRenderMode::Billboard, ParticleRenderMode::Stretch}) {
+        auto& o = engine->CreateGameObject("Particles");
+        o.transform().SetPosition({mode == ParticleRenderMode::Stretch ? -2.0f : 2.0f, 0, 15});
+        auto& ps = o.AddComponent<ParticleSystem>();
+        ps.StartLifetime = 100;
+        ps.RateOverTime = 20;
+        ps.StartSpeed = 1;
+        ps.Direction = {1, 0.5f, 0};
+        o.AddComponent<ParticleSystemRenderer>().RenderMode = mode;
+    }
+    engine.Step(5);
+    DrawList triangles, instances;
+    instances.spritesAsInstances = true;
+    SceneRenderer::BuildDrawList(*engine, camera, W, H, {}, triangles);
+    SceneRenderer::BuildDrawList(*engine, camera, W, H, {}, instances);
+    std::vector<const DrawTriangle*> glowTriangles;
+    for (const DrawTriangle& t : triangles.triangles)
+        if (t.texture == DrawTexture::Glow) glowTriangles.push_back(&t);
+    for (const DrawTriangle& t : instances.triangles) EXPECT_EQ(t.texture, DrawTexture::None);
+    ASSERT_GT(instances.sprites.size(), 10u);
+    ASSERT_EQ(glowTriangles.size(), 2 * instances.sprites.size());
+    int streaks = 0;
+    for (std::size_t i = 0; i < instances.sprites.size(); ++i) {
+        const DrawSprite& s = instances.sprites[i];
+        streaks += s.streak ? 1 : 0;
+        const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        for (int k = 0; k < 2; ++k) {
+            const DrawTriangle& t = *glowTriangles[2 * i + k];
+            EXPECT_FLOAT_EQ(t.depth, s.depth);
+            EXPECT_EQ(t.blend, s.blend);
+            for (int j = 0; j < 3; ++j) {
+                const int c = corners[k][j];
+                EXPECT_NEAR(t.v[j].x, s.x[c], 1e-3) << i;
+                EXPECT_NEAR(t.v[j].y, s.y[c], 1e-3) << i;
+                EXPECT_NEAR(t.v[j].z, (c == 0 || c == 3 ? s.zTail : s.zHead) + s.depthBias, 1e-3) << i;
+                EXPECT_EQ(t.v[j].color.r, s.color.r);
+                EXPECT_EQ(t.v[j].color.g, s.color.g);
+            }
+        }
+    }
+    EXPECT_GT(streaks, 0);
+    const auto& glowSprite = *std::find_if(instances.sprites.begin(), instances.sprites.end(),
+                                           [](const DrawSprite& s) { return s.depthBias < 0; });
+    EXPECT_FLOAT_EQ(glowSprite.depthBias, -1.0f);  // half its size nearer than its object
+
+    // The far box: faded to the horizon in the list, or left to the renderer.
+    DrawList unfaded;
+    unfaded.fadeInRenderer = true;
+    SceneRenderer::BuildDrawList(*engine, camera, W, H, {}, unfaded);
+    EXPECT_FLOAT_EQ(unfaded.fadeStart, 5);
+    EXPECT_FLOAT_EQ(unfaded.fadeEnd, 40);
+    EXPECT_FLOAT_EQ(unfaded.horizon.b, 0.6f);
+    auto boxColour = [](const DrawList& list) {
+        for (const DrawTriangle& t : list.triangles)
+            if (t.texture == DrawTexture::None && t.blend == BlendMode::Opaque) return t.v[0].color;
+        return Color32{};
+    };
+    EXPECT_EQ(boxColour(triangles).r, 51);  // the horizon's 0.2
+    EXPECT_EQ(boxColour(unfaded).r, 255);
+    EXPECT_EQ(boxColour(unfaded).b, 0);
+}
+
 TEST(RenderQuality, ScalesParticleEmissionAndSwitchesGlows) {
     HeadlessEngine engine(0.1);
     engine->GetScreen().SetSize(W, H);
