@@ -12,6 +12,7 @@
 #include "app/DemoLane.hpp"
 #include "app/MenuScenes.hpp"
 #include "app/PlayScene.hpp"
+#include "app/SkinShopScenes.hpp"
 #include "app/Widgets.hpp"
 #include "core/CatalogueLoading.hpp"
 #include "core/GameSettings.hpp"
@@ -123,24 +124,6 @@ void BuildStartScene(Engine::Context& ctx, const SceneSetup& setup) {
         AddContentToolStartUp(ctx, controller, controller.SplashScreen->transform());
 }
 
-// A scene that does not exist yet: its name, and Esc back to the menu.
-class PlaceholderScene : public Lumenrun::ReceiverComponentOf<Engine::KeyPressedSignal> {
-public:
-    void HandleSignal(const Engine::KeyPressedSignal& signal) override {
-        if (signal.key == Engine::Key::Escape) BackToMenu(GetContext());
-    }
-};
-
-void BuildPlaceholderScene(Engine::Context& ctx, const std::string& name) {
-    AddStarterScene(ctx);
-    Engine::Transform& canvas = AddCanvas(ctx, "PlaceholderScene");
-    canvas.gameObject().AddComponent<PlaceholderScene>();
-    Label(ctx, "Title", canvas, {0.5f, 0.5f}, {0, 30}, {1000, 80}, name, 56, true).color = kCyan;
-    Label(ctx, "Note", canvas, {0.5f, 0.5f}, {0, -40}, {1000, 40}, "not built yet: Esc goes back to the menu",
-          26)
-        .color = {1, 1, 1, 0.6f};
-}
-
 }  // namespace
 
 void AddStarterScene(Engine::Context& ctx) {
@@ -250,12 +233,19 @@ void RegisterScenes(Engine::Context& context, const SceneSetup& setup) {
         return [setup](Engine::Context& ctx) { BuildMenuScene(ctx, setup); };
     };
     registerOnce("MenuScene", menuFor("MenuScene"));
+    auto shopFor = [setup](const std::string& name) -> std::function<void(Engine::Context&)> {
+        if (name == "SkinShopSceneUI3")
+            return [setup](Engine::Context& ctx) { BuildSkinShopSceneUI3(ctx, setup); };
+        return [setup](Engine::Context& ctx) { BuildSkinShopScene(ctx, setup); };
+    };
+    registerOnce("SkinShopScene", shopFor("SkinShopScene"));
     for (const auto& map : maps) {
         if (!map) continue;
         registerOnce(map->StartScene, [setup](Engine::Context& ctx) { BuildStartScene(ctx, setup); });
         registerOnce(map->MenuScene, menuFor(map->MenuScene));
-        const std::string shop = map->SkinSkopScene, tool = map->ContentToolScene;
-        registerOnce(shop, [shop](Engine::Context& ctx) { BuildPlaceholderScene(ctx, shop); });
+        const std::string& shop = map->SkinSkopScene;
+        const std::string tool = map->ContentToolScene;
+        registerOnce(shop, shopFor(shop));
         registerOnce(tool, BuildContentToolScene);
     }
     RegisterPlayScene(context, setup.autoplay, setup.outcome);

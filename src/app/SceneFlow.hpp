@@ -8,7 +8,8 @@
 //   GameInitialManager over the LocalSdks) is kept across scenes; `CreateServices` makes it once,
 //   from the start scene or from the host when it starts in another scene.
 // - The menu scenes (MenuScenes.hpp): "MenuScene" for interface versions 1 and 2, "MenuSceneUI3".
-//   The skin-shop and content-tool scenes are placeholders saying so, Esc back to the menu.
+// - The skin-shop scenes (SkinShopScenes.hpp): "SkinShopScene" for interface versions 1 and 2,
+//   "SkinShopSceneUI3".
 // - "DemoLane": the demo lane, a sample scene for `--scene`.
 #pragma once
 

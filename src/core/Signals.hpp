@@ -163,6 +163,14 @@ struct SignalTrackDownload {
 // The song's audio is loaded.
 struct SignalTrackLoaded {};
 
+// The hero reached a block (a tile, orb or hoop) and it was judged: the block's distance along the
+// lane and the distance the frame's song position gave (at or past it). Sync measurements pair
+// these with what was heard.
+struct SignalBlockReached {
+    float BlockZ = 0;
+    float Distance = 0;
+};
+
 // The menu's status bar must be refreshed.
 struct SignalUpdateStatusBar {};
 

@@ -282,8 +282,10 @@ void GameController::Update() {
     if (ended && !isDying) FinishLevel();
     if (isDying || isDeath) return;
 
-    if (currentLevelBlock && currentLevelBlock != previousLevelBlock)
+    if (currentLevelBlock && currentLevelBlock != previousLevelBlock) {
+        context.Signals().Send(SignalBlockReached{currentLevelBlock->Position.z, currentZ});
         CheckCollision(root.x, currentLevelBlock);
+    }
     previousLevelBlock = currentLevelBlock;
     if (isDying || isDeath) return;
 

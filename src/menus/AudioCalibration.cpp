@@ -31,6 +31,7 @@ using P = MenuPalette;
 
 constexpr double kOutlierFloorMs = 25.0;
 constexpr double kFlashSeconds = 0.12;
+constexpr Color kIdle{0.30f, 0.90f, 1.00f, 0.22f};
 
 double Median(std::vector<double> values) {
     if (values.empty()) return 0.0;
@@ -119,8 +120,7 @@ AudioCalibration& AudioCalibration::Build(Engine::Context& ctx, Engine::Transfor
     auto& tapArea = Widget(ctx, "TapArea", b, {0.5f, 0.5f}, {0, 40}, {700, 250});
     tapArea.gameObject().AddComponent<Image>().color = Color{1, 1, 1, 0.04f};
     // No handler of its own: a press on it (or anywhere but a button) reaches the screen's.
-    auto& beat = Picture(ctx, "Beat", tapArea, {0.5f, 0.5f}, {0, 10}, {150, 150}, P::Cyan, art.Sprite("row"));
-    Sliced(beat, 0.5f);
+    auto& beat = Picture(ctx, "Beat", tapArea, {0.5f, 0.5f}, {0, 10}, {150, 150}, kIdle);
     screen.beat_ = &beat;
     screen.progress_ = &Label(ctx, "Progress", tapArea, {0.5f, 0}, {0, 22}, {400, 36}, "", 24, true);
     screen.progress_->color = P::Text;
@@ -197,7 +197,7 @@ void AudioCalibration::Update() {
     const bool flash = position >= kFirstClick - 0.001 && sinceClick < kFlashSeconds &&
                        position < kFirstClick + kInterval * kClicks;
     if (beat_ != nullptr) {
-        beat_->color = flash ? P::White : (visual_ ? Color{0.35f, 0.3f, 0.6f, 1} : P::Cyan);
+        beat_->color = flash ? (visual_ ? P::White : P::Cyan) : kIdle;
         beat_->transform().SetLocalScale(flash ? Engine::Vector3{1.15f, 1.15f, 1} : Engine::Vector3{1, 1, 1});
     }
     const auto next =
@@ -212,7 +212,7 @@ void AudioCalibration::Finish() {
     running_ = false;
     audio_->Player().Stop();
     if (beat_ != nullptr) {
-        beat_->color = visual_ ? Color{0.35f, 0.3f, 0.6f, 1} : P::Cyan;
+        beat_->color = kIdle;
         beat_->transform().SetLocalScale({1, 1, 1});
     }
     result_ = EvaluateTaps(offsets_, kClicks);

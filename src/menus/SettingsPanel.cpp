@@ -97,7 +97,7 @@ SettingsPanel& SettingsPanel::Build(Engine::Context& ctx, Engine::Transform& par
     auto& backdrop = ctx.CreateGameObject("SettingsPanel", &parent).AddComponent<RectTransform>();
     backdrop.Stretch();
     auto& dim = backdrop.gameObject().AddComponent<Image>();
-    dim.color = P::Dim;
+    dim.color = Color{0.01f, 0.0f, 0.04f, 0.82f};
     auto& panel = backdrop.gameObject().AddComponent<SettingsPanel>();
     panel.ctx_ = &ctx;
     // A tap beside the box closes the panel; the box itself takes taps so they do not.
@@ -143,9 +143,9 @@ void SettingsPanel::Relayout() {
     box_->SizeDelta = {kBoxWidth, kHeaderHeight + kRowHeight * static_cast<float>(rowCount_) + kFooterHeight};
 }
 
-SettingsPanel& SettingsPanel::AddSteps(std::string key, std::string label, int min, int max, int step,
-                                       int defaultValue, std::string unit,
-                                       std::function<void(int)> onChange) {
+SettingsPanel& SettingsPanel::AddSteps(const std::string& key, const std::string& label, int min, int max,
+                                       int step, int defaultValue, const std::string& unit,
+                                       const std::function<void(int)>& onChange) {
     RectTransform& row = NewRow(key, label);
     Text& value = ValueText(*ctx_, row, 150);
     Engine::Context* ctx = ctx_;
@@ -170,8 +170,8 @@ SettingsPanel& SettingsPanel::AddSteps(std::string key, std::string label, int m
     return *this;
 }
 
-SettingsPanel& SettingsPanel::AddToggle(std::string key, std::string label, bool defaultValue,
-                                        std::function<void(bool)> onChange) {
+SettingsPanel& SettingsPanel::AddToggle(const std::string& key, const std::string& label, bool defaultValue,
+                                        const std::function<void(bool)>& onChange) {
     RectTransform& row = NewRow(key, label);
     Engine::Context* ctx = ctx_;
     auto read = [ctx, key, defaultValue] {
@@ -179,7 +179,7 @@ SettingsPanel& SettingsPanel::AddToggle(std::string key, std::string label, bool
     };
     auto& button =
         SmallButton(*ctx_, "ButtonToggle", row, {0, 0.5f}, {kValueX, 0}, {170, 46}, "", P::Cyan, [] {});
-    Text* text = button.gameObject().GetComponentInChildren<Text>();
+    Text* text = button.gameObject().GetComponentInChildren<Text>(true);
     auto show = [text](bool on) {
         if (text == nullptr) return;
         text->SetText(on ? "ON" : "OFF");
@@ -196,9 +196,9 @@ SettingsPanel& SettingsPanel::AddToggle(std::string key, std::string label, bool
     return *this;
 }
 
-SettingsPanel& SettingsPanel::AddChoice(std::string key, std::string label, std::vector<Choice> choices,
-                                        std::string defaultValue,
-                                        std::function<void(const std::string&)> onChange) {
+SettingsPanel& SettingsPanel::AddChoice(const std::string& key, const std::string& label,
+                                        const std::vector<Choice>& choices, const std::string& defaultValue,
+                                        const std::function<void(const std::string&)>& onChange) {
     RectTransform& row = NewRow(key, label);
     Text& value = ValueText(*ctx_, row, 170);
     Engine::Context* ctx = ctx_;
@@ -232,8 +232,8 @@ SettingsPanel& SettingsPanel::AddChoice(std::string key, std::string label, std:
     return *this;
 }
 
-SettingsPanel& SettingsPanel::AddAction(std::string name, std::string label, std::string buttonText,
-                                        std::function<void()> onClick) {
+SettingsPanel& SettingsPanel::AddAction(const std::string& name, const std::string& label,
+                                        const std::string& buttonText, std::function<void()> onClick) {
     RectTransform& row = NewRow(name, label);
     SmallButton(*ctx_, "Button", row, {0, 0.5f}, {kValueX, 0}, {290, 46}, buttonText, P::Pink,
                 std::move(onClick));

@@ -45,13 +45,15 @@ public:
     // Builds the hidden panel under `parent` (a full-screen rect of the menu's canvas).
     static SettingsPanel& Build(Engine::Context& ctx, Engine::Transform& parent);
 
-    SettingsPanel& AddSteps(std::string key, std::string label, int min, int max, int step, int defaultValue,
-                            std::string unit, std::function<void(int)> onChange = {});
-    SettingsPanel& AddToggle(std::string key, std::string label, bool defaultValue,
-                             std::function<void(bool)> onChange = {});
-    SettingsPanel& AddChoice(std::string key, std::string label, std::vector<Choice> choices,
-                             std::string defaultValue, std::function<void(const std::string&)> onChange = {});
-    SettingsPanel& AddAction(std::string name, std::string label, std::string buttonText,
+    SettingsPanel& AddSteps(const std::string& key, const std::string& label, int min, int max, int step,
+                            int defaultValue, const std::string& unit,
+                            const std::function<void(int)>& onChange = {});
+    SettingsPanel& AddToggle(const std::string& key, const std::string& label, bool defaultValue,
+                             const std::function<void(bool)>& onChange = {});
+    SettingsPanel& AddChoice(const std::string& key, const std::string& label,
+                             const std::vector<Choice>& choices, const std::string& defaultValue,
+                             const std::function<void(const std::string&)>& onChange = {});
+    SettingsPanel& AddAction(const std::string& name, const std::string& label, const std::string& buttonText,
                              std::function<void()> onClick);
 
     void Open();

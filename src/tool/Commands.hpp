@@ -30,5 +30,7 @@ void RegisterBpmCommands(CLI::App& app);
 void RegisterBackgroundCommands(CLI::App& app);
 // `notifications list --data-dir D`.
 void RegisterNotificationsCommands(CLI::App& app);
+// `sync-report`: landings against heard notes, per song and frame rate.
+void RegisterSyncCommands(CLI::App& app);
 
 }  // namespace Glowdash::Tool

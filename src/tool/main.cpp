@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
         Glowdash::Tool::RegisterBpmCommands(app);
         Glowdash::Tool::RegisterBackgroundCommands(app);
         Glowdash::Tool::RegisterNotificationsCommands(app);
+        Glowdash::Tool::RegisterSyncCommands(app);
         // Usage mistakes are failures like any other: one line on standard error, exit 1.
         std::string path;
         if (const auto mistake = CheckSubcommands(app, argc, argv, path))

@@ -16,7 +16,8 @@ TEST(ToolCommandLine, MistakesSayWhatIsWrongOnOneLine) {
         std::string expected;  // the line on standard error
     };
     const std::string all =
-        "midi, content, audio, save, catalogue, map, level, usernotes, bpm, background, notifications";
+        "midi, content, audio, save, catalogue, map, level, usernotes, bpm, background, notifications, "
+        "sync-report";
     const std::vector<Case> cases = {
         {{}, "glowdash-tool: needs a subcommand (one of: " + all + "); glowdash-tool --help explains"},
         {{"nope"},

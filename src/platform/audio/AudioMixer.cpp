@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/audio/AudioSystem.hpp"
@@ -105,15 +106,23 @@ std::vector<AudioMixerGroupPtr> AudioMixer::FindMatchingGroups(std::string_view 
 bool AudioMixer::SetFloat(std::string_view name, float value) {
     const auto it = exposed_.find(name);
     if (it == exposed_.end()) return false;
-    auto lock = system_.Lock();
     auto& exposed = it->second;
     if (exposed.target == Target::LowpassCutoff) {
+        auto lock = system_.Lock();
         exposed.group->lowpass()->SetCutoff(value);
         exposed.value = exposed.group->lowpass()->Cutoff();
-    } else {
-        exposed.group->pitchShifter()->SetPitch(value);
-        exposed.value = exposed.group->pitchShifter()->Pitch();
+        return true;
     }
+    if (!std::isfinite(value)) return true;
+    // The shifter's delay at this pitch is measured outside the lock (once per pitch).
+    const float pitch = PitchShifter::ClampPitch(value);
+    auto known = stretchDelays_.find(pitch);
+    if (known == stretchDelays_.end())
+        known = stretchDelays_.emplace(pitch, PitchShifter::StretchDelayFrames(system_.SampleRate(), pitch))
+                    .first;
+    auto lock = system_.Lock();
+    exposed.group->pitchShifter()->SetPitch(pitch, known->second);
+    exposed.value = exposed.group->pitchShifter()->Pitch();
     return true;
 }
 

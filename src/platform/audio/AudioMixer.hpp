@@ -89,6 +89,7 @@ private:
     std::string name_;
     std::vector<AudioMixerGroupPtr> groups_;
     std::map<std::string, Exposed, std::less<>> exposed_;
+    std::map<float, double> stretchDelays_;  // PitchShifter::StretchDelayFrames by pitch
 };
 
 using AudioMixerPtr = std::shared_ptr<AudioMixer>;

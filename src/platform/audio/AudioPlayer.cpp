@@ -163,13 +163,19 @@ void AudioPlayer::StopLocked() {
 
 double AudioPlayer::RawPositionLocked() const {
     if (sliceCount_ == 0) return startPosition_;
-    const double heard = system_.HeardFrame() - (group_ ? group_->LatencyFrames() : 0);
+    // Each slice is heard its own group delay after it was rendered: a pitch change alters the
+    // delay for what is rendered from then on, not for what is already in the group, so the
+    // position neither jumps back nor skips when the delay changes.
+    const double heard = system_.HeardFrame();
+    double limit = unwrapped_;
     for (size_t i = 0; i < sliceCount_; ++i) {
         const Slice& s = slices_[(sliceHead_ + slices_.size() - 1 - i) % slices_.size()];
-        if (static_cast<double>(s.outputFrame) <= heard) {
-            const double position = s.position + (heard - static_cast<double>(s.outputFrame)) * s.step;
-            return std::clamp(position, startPosition_, unwrapped_);
+        const double heardFrom = static_cast<double>(s.outputFrame) + s.latency;
+        if (heardFrom <= heard) {
+            const double position = s.position + (heard - heardFrom) * s.step;
+            return std::clamp(position, startPosition_, std::max(limit, startPosition_));
         }
+        limit = s.position;
     }
     // Heard is older than every slice kept: the listener is still at the start.
     return startPosition_;
@@ -194,7 +200,8 @@ void AudioPlayer::RenderLocked(int frames, int64_t outputFrame, float* direct) {
         return;
     }
     const double step = static_cast<double>(pitch_) * frequency_ / system_.SampleRate();
-    slices_[sliceHead_] = Slice{outputFrame, unwrapped_, step};
+    slices_[sliceHead_] =
+        Slice{outputFrame, unwrapped_, step, static_cast<double>(group_ ? group_->LatencyFrames() : 0)};
     sliceHead_ = (sliceHead_ + 1) % slices_.size();
     sliceCount_ = std::min(sliceCount_ + 1, slices_.size());
     if (step <= 0.0) {

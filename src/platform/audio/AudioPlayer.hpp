@@ -72,6 +72,7 @@ private:
         int64_t outputFrame;
         double position;  // unwrapped source frame at outputFrame
         double step;      // source frames per output frame
+        double latency;   // the group's delay when the slice was rendered (output frames)
     };
 
     // Callback side (under the system lock).

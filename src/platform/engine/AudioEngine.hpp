@@ -42,6 +42,8 @@ public:
     AudioSystem& System() { return system_; }
     // True when an SDL device plays in real time; false for the virtual device.
     bool RealtimeOutput() const { return sdl_ != nullptr; }
+    // The virtual device when it is the output (headless, or no output opened), else null.
+    VirtualAudioDevice* Virtual() { return virtual_.get(); }
     // Advances the virtual device by a frame's duration (nothing for the SDL device).
     void Step(double seconds);
 

@@ -506,4 +506,12 @@ std::size_t SceneRenderer::Render(Context& context, SDL_Renderer* renderer, int 
     return list_.triangles.size();
 }
 
+std::size_t SceneRenderer::RenderWith(Context& context, const Camera& camera, SDL_Renderer* renderer,
+                                      int width, int height) {
+    DrawSky(renderer, camera, width, height);
+    BuildDrawList(context, camera, width, height, Light, list_);
+    Submit(renderer);
+    return list_.triangles.size();
+}
+
 }  // namespace Engine

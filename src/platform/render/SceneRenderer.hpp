@@ -109,6 +109,9 @@ public:
     // Below a `RenderQuality::RenderScale` of 1 the scene is drawn into a smaller texture first
     // and stretched over the screen.
     std::size_t Render(Context& context, SDL_Renderer* renderer, int width, int height);
+    // The same through `camera` at full size (offscreen pictures of one part of a scene).
+    std::size_t RenderWith(Context& context, const Camera& camera, SDL_Renderer* renderer, int width,
+                           int height);
 
     // Releases the textures made for the current SDL renderer (before that renderer is destroyed).
     void ReleaseTextures();

@@ -62,6 +62,9 @@ class IFirebaseMessaging {
 public:
     using MessageHandler = std::function<void(const FirebaseMessage&)>;
     using TokenHandler = std::function<void(const std::string& token)>;
+    // The answer of an on-demand token request: the token, or none when the request failed or
+    // was cancelled.
+    using TokenRequestHandler = std::function<void(const std::optional<std::string>& token)>;
     using HandlerId = uint64_t;
 
     virtual ~IFirebaseMessaging() = default;
@@ -71,6 +74,9 @@ public:
     virtual void RemoveMessageReceived(HandlerId id) = 0;
     virtual HandlerId AddTokenReceived(TokenHandler handler) = 0;
     virtual void RemoveTokenReceived(HandlerId id) = 0;
+    // Asks for the device's instance token now; `done` is called once, on the main thread (not
+    // at all when the SDK goes away first).
+    virtual void RequestTokenAsync(TokenRequestHandler done) = 0;
 };
 
 // Raised by the typed reads of a value that does not convert.

@@ -271,6 +271,36 @@ void LocalFirebase::RemoveTokenReceived(HandlerId id) {
     std::erase_if(tokenHandlers_, [id](const auto& h) { return h.first == id; });
 }
 
+void LocalFirebase::SetTokenRequestFails(bool fails) {
+    std::lock_guard lock(mutex_);
+    tokenRequestFails_ = fails;
+}
+
+void LocalFirebase::RequestTokenAsync(TokenRequestHandler done) {
+    bool fails = false;
+    {
+        std::lock_guard lock(mutex_);
+        fails = tokenRequestFails_;
+    }
+    // The worker only makes the text; the answer, and the stored token, belong to the main thread.
+    SpawnWorker([this, fails, weak = std::weak_ptr<LocalFirebase*>(self_), done = std::move(done)]() mutable {
+        mainThread_.QueueOnMainThread([this, weak, fails, made = MakeToken(), done = std::move(done)] {
+            if (!weak.lock()) return;
+            if (fails) {
+                if (done) done(std::nullopt);
+                return;
+            }
+            std::string token;
+            {
+                std::lock_guard lock(mutex_);
+                if (token_.empty()) token_ = made;
+                token = token_;
+            }
+            if (done) done(token);
+        });
+    });
+}
+
 void LocalFirebase::DeliverMessage(FirebaseMessage message) {
     QueueMain([this, message = std::move(message)] {
         std::vector<MessageHandler> handlers;

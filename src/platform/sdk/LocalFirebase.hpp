@@ -14,7 +14,9 @@
 //   developer mode is on. The fetch callback runs on the main thread once the transfer is done.
 // - Messaging: topic subscriptions are kept; with token registration at start on, the first
 //   token handler receives a token made on a worker thread; messages and tokens are delivered
-//   through the main-thread queue. The token is never logged.
+//   through the main-thread queue. The token is never logged. An on-demand request
+//   (`RequestTokenAsync`) answers the device's token (made once, on a worker thread) through the
+//   same queue; `SetTokenRequestFails` makes the next requests answer none.
 // - Tests script the next fetch (`ScriptNextFetch`), the dependency status and incoming messages.
 // Destroying the stand-in joins its worker threads and aborts a running fetch; nothing it queued
 // runs afterwards.
@@ -85,6 +87,7 @@ public:
     bool DeveloperMode() const;
     std::vector<std::string> SubscribedTopics() const;
     std::string Token() const;
+    void SetTokenRequestFails(bool fails);
     int FetchCount() const;
 
 private:
@@ -101,6 +104,7 @@ private:
     void RemoveMessageReceived(HandlerId id) override;
     HandlerId AddTokenReceived(TokenHandler handler) override;
     void RemoveTokenReceived(HandlerId id) override;
+    void RequestTokenAsync(TokenRequestHandler done) override;
     // IRemoteConfig
     void SetDeveloperMode(bool enabled) override;
     void SetDefaults(const std::map<std::string, AnalyticsValue>& defaults) override;
@@ -130,6 +134,7 @@ private:
     std::vector<std::string> topics_;
     std::string token_;
     bool tokenRequested_ = false;
+    bool tokenRequestFails_ = false;
     HandlerId nextHandler_ = 1;
     std::vector<std::pair<HandlerId, MessageHandler>> messageHandlers_;
     std::vector<std::pair<HandlerId, TokenHandler>> tokenHandlers_;
