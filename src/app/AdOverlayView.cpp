@@ -90,6 +90,7 @@ AdOverlayView& CreateAdOverlay(Engine::Context& ctx, Engine::Sdk::LocalAdNetwork
     areaImage.color = {0.16f, 0.1f, 0.3f, 1.0f};
     auto& adButton = area.gameObject().AddComponent<Button>();
     adButton.TargetGraphic = &areaImage;
+    adButton.Focusable = false;  // Enter waits for the close button; the keys never click the ad
     adButton.onClick.AddListener([&view] {
         if (view.network != nullptr && view.Shown()) view.network->ClickAd();
     });

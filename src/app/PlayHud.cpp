@@ -311,6 +311,8 @@ Lumenrun::UIPause& BuildPause(Builder& b, Transform& root, Lumenrun::UIControlle
     pause.OnMenu = [&ui] { ui.OnClickMenu(); };
     auto& pauseButton = b.Press("ButtonPause", root, {0, 1}, {70, -60}, {80, 72}, "", "pause",
                                 Faded(kPanel, 0.8f), [&pause] { pause.PauseRun(); });
+    // Esc and the controller's Start pause; the arrows steer during the run, not the focus.
+    pauseButton.Focusable = false;
     pause.PauseButton = &pauseButton.gameObject();
 
     auto& panelRect = b.ctx.CreateGameObject("PausePanel", &root).AddComponent<RectTransform>();
@@ -343,6 +345,7 @@ void BuildGodMode(Builder& b, Transform& root, Lumenrun::GameController& game) {
     god.controller = &game;
     auto& button = b.Press("ButtonGodMode", root, {0, 0.5f}, {70, 0}, {100, 100}, "", "",
                            Faded(kMagenta, 0.8f), [&god] { god.OnClick(); });
+    button.Focusable = false;  // a touch control beside the lane, not a screen's choice
     god.Label = &b.Caption("Label", button.transform(), {0.5f, 0.5f}, {0, 0}, {100, 100}, "", 26, true);
     god.Button = &button.gameObject();
     button.gameObject().SetActive(false);

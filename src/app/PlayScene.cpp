@@ -98,6 +98,7 @@ Lumenrun::InputController& CreateInputSurface(Engine::Context& ctx) {
     hintRect.SizeDelta = {700, 40};
     auto& hintText = hint.AddComponent<Text>("click and drag left and right to steer", 28);
     hintText.color = {1, 1, 1, 0.85f};
+    input.InputHint = &hintText;
     return input;
 }
 

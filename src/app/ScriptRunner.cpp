@@ -16,8 +16,10 @@
 #include "platform/engine/FileDroppedSignal.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/input/EventSystem.hpp"
+#include "platform/input/Gamepad.hpp"
 #include "platform/input/Keys.hpp"
 #include "platform/ui/Button.hpp"
+#include "platform/ui/Focus.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/RectTransform.hpp"
 #include "save/DataSave.hpp"
@@ -37,7 +39,7 @@ const std::map<std::string, Arity, std::less<>>& Commands() {
         {"click", {1, 1}},      {"tap", {2, 2}},        {"drag", {4, 5}},  {"wait", {1, 1}},
         {"frames", {1, 1}},     {"until", {1, 2}},      {"gone", {1, 2}},  {"expect", {2, 2, true}},
         {"scene", {1, 1}},      {"screenshot", {1, 1}}, {"state", {0, 0}}, {"key", {1, 1}},
-        {"type", {1, 1, true}}, {"drop", {1, 1, true}},
+        {"type", {1, 1, true}}, {"drop", {1, 1, true}}, {"press", {1, 2}}, {"pad", {2, 2}},
     };
     return commands;
 }
@@ -119,8 +121,19 @@ std::vector<ScriptCommand> ParseScript(const std::string& text) {
         if (c.name == "tap" || c.name == "drag" || c.name == "wait" || c.name == "frames")
             for (std::size_t i = 0; i < c.args.size(); ++i) Number(c, i);
         if ((c.name == "until" || c.name == "gone") && c.args.size() == 2) Number(c, 1);
-        if (c.name == "key" && Engine::KeyFromName(c.args[0]) == Engine::Key::Unknown)
+        if ((c.name == "key" || c.name == "press") && Engine::KeyFromName(c.args[0]) == Engine::Key::Unknown)
             throw ScriptError(LineError(number, "no key named '" + c.args[0] + "'"));
+        if (c.name == "press" && c.args.size() == 2 && Number(c, 1) < 0)
+            throw ScriptError(LineError(number, "press needs a time of 0 or more"));
+        if (c.name == "pad") {
+            const bool button = Engine::PadButtonFromName(c.args[0]) != Engine::PadButton::Unknown;
+            if (!button && Engine::PadAxisFromName(c.args[0]) == Engine::PadAxis::Unknown)
+                throw ScriptError(
+                    LineError(number, "no controller button or axis named '" + c.args[0] + "'"));
+            const double value = Number(c, 1);
+            if (!button && (value < -1 || value > 1))
+                throw ScriptError(LineError(number, "pad needs an axis value from -1 to 1"));
+        }
         if ((c.name == "wait" || c.name == "frames") && Number(c, 0) < 0)
             throw ScriptError(LineError(number, c.name + " needs a value of 0 or more"));
         out.push_back(std::move(c));
@@ -248,6 +261,31 @@ bool ScriptRunner::Step(const ScriptCommand& c) {
         events_->Dispatch();
         return true;
     }
+    if (name == "press") {
+        const Engine::Key key = Engine::KeyFromName(c.args[0]);
+        if (!started_) {
+            started_ = true;
+            elapsed_ = 0;
+            events_->Inject(Engine::InputEvent::Key(key, true));
+            events_->Dispatch();
+            return false;
+        }
+        const double seconds = c.args.size() > 1 ? Number(c, 1) : 0.0;
+        if (elapsed_ < seconds - 1e-9) return false;
+        events_->Inject(Engine::InputEvent::Key(key, false));
+        events_->Dispatch();
+        return true;
+    }
+    if (name == "pad") {
+        const auto value = static_cast<float>(Number(c, 1));
+        if (const Engine::PadButton button = Engine::PadButtonFromName(c.args[0]);
+            button != Engine::PadButton::Unknown)
+            events_->Inject(Engine::InputEvent::Button(button, value != 0));
+        else
+            events_->Inject(Engine::InputEvent::Axis(Engine::PadAxisFromName(c.args[0]), value));
+        events_->Dispatch();
+        return true;
+    }
     if (name == "wait") return elapsed_ >= Number(c, 0) - 1e-9;
     if (name == "frames") return frameCount_ >= static_cast<int64_t>(Number(c, 0));
     if (name == "until" || name == "gone") {
@@ -334,6 +372,10 @@ std::string ScriptRunner::StateJson() const {
     for (const Engine::GameObject* root : GetContext().Objects().RootObjects())
         CollectButtons(*root, buttons);
     state["buttons"] = buttons;
+    Engine::Context& context = GetContext();
+    const Engine::UI::FocusNavigator* focus = Engine::UI::FocusNavigator::Find(context);
+    const Engine::UI::Button* focused = focus != nullptr ? focus->Shown(context) : nullptr;
+    state["focus"] = focused != nullptr ? nlohmann::ordered_json(PathOf(focused->gameObject())) : nullptr;
     return state.dump();
 }
 

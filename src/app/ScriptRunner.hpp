@@ -10,6 +10,11 @@
 //   tap X Y               press and release at a point
 //   drag X1 Y1 X2 Y2 [S]  press, move over S seconds of game time (default 0.3), release
 //   key NAME              press and release a key (Engine key names: "Escape", "Space", "A", ...)
+//   press KEY [S]         press a key, hold it S seconds of game time (default 0: up the next
+//                         frame), release it; a held arrow repeats its lane step
+//   pad NAME VALUE        a game controller's button ("A", "B", "Start", "DPadLeft", ...: VALUE
+//                         1 presses it, 0 releases it) or axis ("LeftX", "LeftY", ...: VALUE
+//                         -1 .. 1, where the stick now stands)
 //   type TEXT             type the rest of the line as text input (what an open console reads)
 //   drop PATH             drop the file at PATH (the rest of the line) onto the window: sends
 //                         `Engine::FileDroppedSignal` with its absolute path, as the window does
@@ -22,8 +27,8 @@
 //   scene NAME            the active scene is NAME
 //   screenshot FILE       write the current frame as a PNG (through the host's screenshot call)
 //   state                 print one JSON line: the active scene, the save's orbs, purchased and
-//                         equipped skins, every song record, the last toasts and the paths of the
-//                         active interactable buttons
+//                         equipped skins, every song record, the last toasts, the paths of the
+//                         active interactable buttons and the button the focus ring shows (or null)
 // `ParseScript` rejects an unknown command or a wrong argument count with `ScriptError`
 // ("script line N: ..."). The runner fails at the first failed command with the same form of
 // message and stops; after the last command it is finished. Either way it asks the context to quit

@@ -10,6 +10,8 @@
 //   the game plays by that much later, so hero and music meet where the player hears them.
 // - "musicVolume" and "effectsVolume" (0 ... 100 %, default 100) scale the song and the bell.
 // - "fullscreen" ("1"/"0", default off) is the window's state at start and after a change.
+// - "laneSnap" ("1"/"0", default on): a key's lane step snaps to the next lane position (else it
+//   moves by one position's spacing from where the hero is); read by the input controller.
 // - "language" ("" = the system's, else a column of the localisation table) is used from the
 //   next scene on.
 // - `ApplyAudioPreferences` gives the audio system the offset; the sound engine reads the volumes
@@ -34,6 +36,7 @@ struct PlayerPreferences {
     static constexpr const char* EffectsVolumeKey = "effectsVolume";
     static constexpr const char* FullscreenKey = "fullscreen";
     static constexpr const char* LanguageKey = "language";
+    static constexpr const char* LaneSnapKey = "laneSnap";
 
     // A whole number from `key` within min ... max; `fallback` (with a warning) for anything else.
     static int ReadInt(const Engine::Preferences& prefs, std::string_view key, int min, int max,

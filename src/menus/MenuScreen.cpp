@@ -125,6 +125,7 @@ void AddSettingsEntries(Engine::Context& ctx, SettingsPanel& panel, AudioCalibra
     panel.AddAction("Calibrate", "Tap to the beat", "Calibrate", [&calibration] { calibration.Show(); });
     panel.AddSteps(Prefs::MusicVolumeKey, "Music volume", 0, 100, 10, 100, "%");
     panel.AddSteps(Prefs::EffectsVolumeKey, "Effects volume", 0, 100, 10, 100, "%");
+    panel.AddToggle(Prefs::LaneSnapKey, "Lane snapping (keys)", true);
     panel.AddToggle(Prefs::FullscreenKey, "Fullscreen", false,
                     [c](bool on) { c->GetScreen().RequestFullScreen(on); });
     panel.AddToggle(Engine::FramePacing::VsyncKey, "VSync (next start)", true);

@@ -56,12 +56,24 @@ void UIPause::CountIn(int32_t left) {
 }
 
 void UIPause::HandleSignal(const Engine::KeyPressedSignal& signal) {
-    if (signal.key != Engine::Key::Escape) return;
+    if (signal.key == Engine::Key::Escape) Back(true);
+}
+
+void UIPause::HandleSignal(const Engine::PadButtonSignal& signal) {
+    if (!signal.down) return;
+    if (signal.button == Engine::PadButton::Start) Back(true);
+    if (signal.button == Engine::PadButton::B) Back(false);
+}
+
+void UIPause::Back(bool pauses) {
     if (IsPaused()) {
         OnClickResume();
         return;
     }
-    if (PauseRun()) return;
+    if (controller != nullptr && controller->CanPause()) {
+        if (pauses) PauseRun();
+        return;
+    }
     if (controller == nullptr) return;
     // Not in play: before the run, or after it; a fall or an offer under way keeps the scene.
     const bool before = !controller->IsWasPlaying();

@@ -8,6 +8,8 @@
 // - Esc while the run is not in play and not paused (before the first touch, on the finish
 //   screen) goes back to the menu through `OnMenu`; during a fall or the second-chance offer it
 //   does nothing.
+// - A game controller: Start does what Esc does; B resumes a paused run and, like Esc, goes back
+//   to the menu before or after the run (during the run it does nothing).
 // - `PauseButton` is shown exactly while the run can be paused or is paused.
 // - The count-in's tweens run on real time and end with this component.
 #pragma once
@@ -27,7 +29,7 @@ namespace Lumenrun {
 
 class GameController;
 
-class UIPause : public ReceiverComponentOf<Engine::KeyPressedSignal, SignalGame> {
+class UIPause : public ReceiverComponentOf<Engine::KeyPressedSignal, Engine::PadButtonSignal, SignalGame> {
 public:
     static constexpr int32_t CountInSeconds = 3;
 
@@ -47,6 +49,7 @@ public:
     void OnClickResume();
 
     void HandleSignal(const Engine::KeyPressedSignal& signal) override;
+    void HandleSignal(const Engine::PadButtonSignal& signal) override;
     void HandleSignal(const SignalGame& signal) override;
     void OnApplicationPause(bool paused) override;
 
@@ -57,6 +60,8 @@ protected:
 
 private:
     void CountIn(int32_t left);
+    // Esc: resume, pause, or (with `pauses` false: only) back to the menu.
+    void Back(bool pauses);
 
     bool countingIn = false;
     bool gameOver = false;

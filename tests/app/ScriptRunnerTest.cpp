@@ -116,6 +116,11 @@ TEST(ScriptParse, RejectsUnknownCommandsAndWrongArgumentsWithTheLine) {
         {"state now\n", "script line 1: state takes 0 argument(s), got 1"},
         {"until Panel 1x\n", "script line 1: until needs a number, got '1x'"},
         {"key Hyper\n", "script line 1: no key named 'Hyper'"},
+        {"press Hyper 1\n", "script line 1: no key named 'Hyper'"},
+        {"press Left -1\n", "script line 1: press needs a time of 0 or more"},
+        {"pad Z 1\n", "script line 1: no controller button or axis named 'Z'"},
+        {"pad LeftX 2\n", "script line 1: pad needs an axis value from -1 to 1"},
+        {"pad A\n", "script line 1: pad takes 2 argument(s), got 1"},
     };
     for (const auto& c : cases) {
         try {
@@ -218,6 +223,41 @@ TEST_F(ScriptRunnerTest, KeysArriveAsEngineKeyPresses) {
     ScriptRunner& runner = Run("key Escape\nkey a\nkey F3\n");
     ASSERT_FALSE(runner.Failed()) << *runner.Error();
     EXPECT_EQ(keys, (std::vector<Engine::Key>{Engine::Key::Escape, Engine::Key::A, Engine::Key::F3}));
+}
+
+// `press` holds a key for game seconds; `pad` sends a controller's buttons and axes.
+TEST_F(ScriptRunnerTest, PressHoldsAKeyAndPadSendsControllerButtonsAndAxes) {
+    struct Seen {
+        std::string what;
+        double at;  // game seconds
+    };
+    std::vector<Seen> seen;
+    auto now = [this] { return context->GetTime().GameTime(); };
+    context->Signals().Subscribe<Engine::KeyPressedSignal>(this, [&](const Engine::KeyPressedSignal& s) {
+        seen.push_back({"down " + std::to_string(int(s.key)), now()});
+    });
+    context->Signals().Subscribe<Engine::KeyReleasedSignal>(this, [&](const Engine::KeyReleasedSignal& s) {
+        seen.push_back({"up " + std::to_string(int(s.key)), now()});
+    });
+    std::vector<std::string> pad;
+    context->Signals().Subscribe<Engine::PadButtonSignal>(this, [&](const Engine::PadButtonSignal& s) {
+        pad.push_back(std::string(Engine::PadButtonName(s.button)) + (s.down ? " down" : " up"));
+    });
+    context->Signals().Subscribe<Engine::PadAxisSignal>(this, [&](const Engine::PadAxisSignal& s) {
+        pad.push_back("axis " + std::to_string(int(s.axis)) + " " + std::to_string(s.value));
+    });
+    ScriptRunner& runner = Run("press Q 0.5\npress D\npad Start 1\npad Start 0\npad LeftX -0.25\n");
+    ASSERT_FALSE(runner.Failed()) << *runner.Error();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].what, "down " + std::to_string(int(Engine::Key::Q)));
+    EXPECT_EQ(seen[1].what, "up " + std::to_string(int(Engine::Key::Q)));
+    EXPECT_NEAR(seen[1].at - seen[0].at, 0.5, 1e-6) << "held half a second of game time";
+    EXPECT_EQ(seen[2].what, "down " + std::to_string(int(Engine::Key::D)));
+    EXPECT_EQ(seen[3].what, "up " + std::to_string(int(Engine::Key::D)));
+    EXPECT_GT(seen[3].at, seen[2].at) << "released the frame after";
+    EXPECT_EQ(pad, (std::vector<std::string>{"Start down", "Start up",
+                                             "axis " + std::to_string(int(Engine::PadAxis::LeftX)) + " " +
+                                                 std::to_string(-0.25f)}));
 }
 
 // `drop` delivers the rest of the line as one absolute path, as a drop onto the window does.

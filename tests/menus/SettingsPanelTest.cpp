@@ -46,6 +46,19 @@ protected:
     const std::string kPanel = "MenuScreen/SettingsArea/SettingsPanel/";
 };
 
+// The keys' lane snapping: on by default, one press of its toggle turns it off for the next run.
+TEST_F(SettingsPanelTest, LaneSnappingIsAToggleRow) {
+    OpenMenu();
+    Press("MenuScreen/Header/ButtonSettings");
+    engine.Step();
+    const std::string toggle = kPanel + "Box/Row_laneSnap/ButtonToggle";
+    EXPECT_FALSE(engine->Prefs().HasKey(PlayerPreferences::LaneSnapKey));
+    Press(toggle);
+    EXPECT_EQ(engine->Prefs().GetString(PlayerPreferences::LaneSnapKey), "0");
+    Press(toggle);
+    EXPECT_EQ(engine->Prefs().GetString(PlayerPreferences::LaneSnapKey), "1");
+}
+
 TEST_F(SettingsPanelTest, TheGearOpensRowsThatStoreTheirValuesWithinTheirRanges) {
     engine->Prefs().SetString(PlayerPreferences::AudioOffsetKey, "495");
     engine->Prefs().SetString(PlayerPreferences::MusicVolumeKey, "loud");  // shown as the default

@@ -5,38 +5,13 @@
 #include <SDL.h>
 
 #include "platform/engine/Context.hpp"
+#include "platform/ui/Focus.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/RectTransform.hpp"
 
 namespace Engine {
 
 namespace {
-
-void CollectCanvases(Transform& t, std::vector<UI::Canvas*>& out) {
-    GameObject& o = t.gameObject();
-    if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
-    if (auto* c = o.GetComponent<UI::Canvas>(); c != nullptr && c->IsActiveAndEnabled()) {
-        out.push_back(c);
-        return;  // nested canvases draw with their parent
-    }
-    for (Transform* child : t.Children()) CollectCanvases(*child, out);
-}
-
-// Walks a canvas subtree in drawing order; the last hit wins.
-void HitTest(Transform& t, Vector2 p, GameObject*& hit) {
-    GameObject& o = t.gameObject();
-    if (!o.ActiveInHierarchy() || o.IsDestroyed()) return;
-    if (auto* g = o.GetComponent<UI::CanvasGroup>();
-        g != nullptr && g->IsActiveAndEnabled() && !g->BlocksRaycasts)
-        return;
-    if (auto* mask = o.GetComponent<UI::RectMask2D>(); mask != nullptr && mask->IsActiveAndEnabled()) {
-        if (auto* rt = o.GetComponent<UI::RectTransform>(); rt != nullptr && !rt->ScreenRect().Contains(p))
-            return;
-    }
-    for (UI::Graphic* g : o.GetComponents<UI::Graphic>())
-        if (g->IsActiveAndEnabled() && g->RaycastTarget && g->ScreenRect().Contains(p)) hit = &o;
-    for (Transform* child : t.Children()) HitTest(*child, p, hit);
-}
 
 template <class Handler>
 Handler* FindHandler(GameObject* o) {
@@ -161,17 +136,47 @@ GameObject* EventSystem::Alive(GameObject* o, uint64_t id) const {
 }
 
 GameObject* EventSystem::Raycast(Vector2 p) const {
-    std::vector<UI::Canvas*> canvases;
-    for (GameObject* root : context_->Objects().RootObjects()) CollectCanvases(root->transform(), canvases);
-    std::stable_sort(canvases.begin(), canvases.end(), [](const UI::Canvas* a, const UI::Canvas* b) {
-        return a->SortingOrder < b->SortingOrder;
-    });
-    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-        GameObject* hit = nullptr;
-        HitTest((*it)->transform(), p, hit);
-        if (hit != nullptr) return hit;
+    return UI::RaycastAt(*context_, p);
+}
+
+bool EventSystem::Navigate(Key key) {
+    using UI::FocusMove;
+    UI::FocusNavigator& focus = UI::FocusNavigator::Of(*context_);
+    const bool shift = held_.count(Key::LeftShift) != 0 || held_.count(Key::RightShift) != 0;
+    switch (key) {
+        case Key::Tab:
+            return focus.Move(*context_, shift ? FocusMove::Previous : FocusMove::Next);
+        case Key::Up:
+            return focus.Move(*context_, FocusMove::Up);
+        case Key::Down:
+            return focus.Move(*context_, FocusMove::Down);
+        case Key::Left:
+            return focus.Move(*context_, FocusMove::Left);
+        case Key::Right:
+            return focus.Move(*context_, FocusMove::Right);
+        case Key::Return:
+        case Key::Space:
+            return focus.Press(*context_);
+        default:
+            return false;
     }
-    return nullptr;
+}
+
+bool EventSystem::Navigate(PadButton button) {
+    switch (button) {
+        case PadButton::DPadUp:
+            return Navigate(Key::Up);
+        case PadButton::DPadDown:
+            return Navigate(Key::Down);
+        case PadButton::DPadLeft:
+            return Navigate(Key::Left);
+        case PadButton::DPadRight:
+            return Navigate(Key::Right);
+        case PadButton::A:
+            return Navigate(Key::Return);
+        default:
+            return false;
+    }
 }
 
 void EventSystem::Dispatch() {
@@ -190,12 +195,26 @@ void EventSystem::Handle(const InputEvent& e) {
                 const auto* request = context_->Services().Find<TextInputRequest>();
                 if (request != nullptr && request->active)
                     context_->Signals().Send(TextKeySignal{e.key});
-                else
+                else if (!Navigate(e.key))
                     context_->Signals().Send(KeyPressedSignal{e.key});
             }
             return;
         case Kind::KeyUp:
-            held_.erase(e.key);
+            if (held_.erase(e.key) != 0) context_->Signals().Send(KeyReleasedSignal{e.key});
+            return;
+        case Kind::PadButtonDown:
+            if (!Navigate(e.padButton))
+                context_->Signals().Send(PadButtonSignal{e.padButton, true, e.device});
+            return;
+        case Kind::PadButtonUp:
+            context_->Signals().Send(PadButtonSignal{e.padButton, false, e.device});
+            return;
+        case Kind::PadAxis:
+            context_->Signals().Send(PadAxisSignal{e.padAxis, e.value, e.device});
+            return;
+        case Kind::PadAdded:
+        case Kind::PadRemoved:
+            context_->Signals().Send(PadConnectionSignal{e.device, e.kind == Kind::PadAdded});
             return;
         case Kind::Text:
             context_->Signals().Send(TextInputSignal{e.text});
@@ -208,6 +227,7 @@ void EventSystem::Handle(const InputEvent& e) {
             return;
         }
         case Kind::PointerDown: {
+            if (auto* focus = UI::FocusNavigator::Find(*context_)) focus->PointerUsed();
             Pointer& p = pointers_[e.pointerId];
             p = Pointer{};
             p.data.pointerId = e.pointerId;

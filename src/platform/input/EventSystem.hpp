@@ -16,6 +16,15 @@
 // - Keys arrive as the engine's `Key` (Keys.hpp), translated from SDL's key codes at the edge.
 // - Keys: a key going down (not a repeat while held) is also sent as `KeyPressedSignal` on the
 //   context's signal bus, so components can answer keys without reaching the window.
+// - A key going up is sent as `KeyReleasedSignal` (so components can hold keys: a held arrow
+//   repeats its step).
+// - Focus: before a key or a controller's d-pad / A button is sent, the context's focus navigator
+//   (UI::FocusNavigator, made at the first use) may take it to move the focus between the screen's
+//   buttons or to press the focused one; a key it takes is not sent as `KeyPressedSignal`, a
+//   button it takes not as `PadButtonSignal`. A pointer going down hides the focus ring.
+// - Game controllers (raw events from `Gamepads`, Gamepad.hpp): buttons are sent as
+//   `PadButtonSignal` (down and up), axes as `PadAxisSignal`, plugging and unplugging as
+//   `PadConnectionSignal`.
 // - Text: typed text (UTF-8, from SDL's text input) is sent as `TextInputSignal`. The window
 //   turns SDL's text input on only while a `TextInputRequest` in the context's services asks
 //   for it (a console that is open), so typing elsewhere yields keys only. While it asks, a key
@@ -31,6 +40,7 @@
 #include <vector>
 
 #include "platform/engine/PointerEvents.hpp"
+#include "platform/input/Gamepad.hpp"
 #include "platform/input/Keys.hpp"
 
 union SDL_Event;
@@ -42,6 +52,31 @@ class Context;
 // A key went down.
 struct KeyPressedSignal {
     Key key = Key::Unknown;
+};
+
+// A key went up.
+struct KeyReleasedSignal {
+    Key key = Key::Unknown;
+};
+
+// A controller's button went down or up.
+struct PadButtonSignal {
+    PadButton button = PadButton::Unknown;
+    bool down = false;
+    int32_t device = -1;
+};
+
+// A controller's axis moved: -1 .. 1 (sticks), 0 .. 1 (triggers).
+struct PadAxisSignal {
+    PadAxis axis = PadAxis::Unknown;
+    float value = 0;
+    int32_t device = -1;
+};
+
+// A controller was plugged in or unplugged.
+struct PadConnectionSignal {
+    int32_t device = -1;
+    bool connected = false;
 };
 
 // A key went down while text input is requested.
@@ -60,13 +95,30 @@ struct TextInputRequest {
 };
 
 struct InputEvent {
-    enum class Kind { PointerDown, PointerMove, PointerUp, Scroll, KeyDown, KeyUp, Text };
+    enum class Kind {
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        Scroll,
+        KeyDown,
+        KeyUp,
+        Text,
+        PadAdded,
+        PadRemoved,
+        PadButtonDown,
+        PadButtonUp,
+        PadAxis,
+    };
     Kind kind = Kind::PointerDown;
     int32_t pointerId = -1;
     Vector2 position;  // window pixels, y down
     Vector2 scroll;    // wheel lines, y up
     Engine::Key key = Engine::Key::Unknown;
     std::string text;  // Text: what was typed
+    PadButton padButton = PadButton::Unknown;
+    Engine::PadAxis padAxis = Engine::PadAxis::Unknown;
+    float value = 0;      // PadAxis
+    int32_t device = -1;  // controller events: the controller
 
     static InputEvent Down(Vector2 p, int32_t id = -1) { return {Kind::PointerDown, id, p, {}, {}, {}}; }
     static InputEvent Move(Vector2 p, int32_t id = -1) { return {Kind::PointerMove, id, p, {}, {}, {}}; }
@@ -76,6 +128,23 @@ struct InputEvent {
         return {down ? Kind::KeyDown : Kind::KeyUp, -1, {}, {}, key, {}};
     }
     static InputEvent Text(std::string typed) { return {Kind::Text, -1, {}, {}, {}, std::move(typed)}; }
+    static InputEvent Pad(Kind kind, int32_t device) {
+        InputEvent e;
+        e.kind = kind;
+        e.device = device;
+        return e;
+    }
+    static InputEvent Button(PadButton button, bool down, int32_t device = 0) {
+        InputEvent e = Pad(down ? Kind::PadButtonDown : Kind::PadButtonUp, device);
+        e.padButton = button;
+        return e;
+    }
+    static InputEvent Axis(Engine::PadAxis axis, float value, int32_t device = 0) {
+        InputEvent e = Pad(Kind::PadAxis, device);
+        e.padAxis = axis;
+        e.value = value;
+        return e;
+    }
 };
 
 // An SDL keycode as the engine's key; `Key::Unknown` for keys the engine does not name.
@@ -110,6 +179,9 @@ private:
         GameObject* dragTarget = nullptr;
     };
     void Handle(const InputEvent& e);
+    // Offers a key (a controller button) to the focus navigator; true when it took it.
+    bool Navigate(Key key);
+    bool Navigate(PadButton button);
     GameObject* Alive(GameObject* o, uint64_t id) const;
     Vector2 ToEventSpace(Vector2 windowPosition) const;
 

@@ -235,6 +235,10 @@ void GameWindow::BeforeFrame() {
     float sy = winH > 0 ? static_cast<float>(screen.Height()) / static_cast<float>(winH) : 1.0f;
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
+        if (auto pad = pads_.Translate(e)) {
+            events_.Inject(*pad);
+            continue;
+        }
         switch (e.type) {
             case SDL_QUIT:
                 context_->Quit();

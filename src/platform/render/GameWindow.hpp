@@ -7,10 +7,11 @@
 // SDL's software renderer (`SdlPreferredOnSoftwareRasterizer`), else with OpenGL without
 // multisampling. Vsync as
 // `WindowOptions::vsync` asks. Before each frame it pumps SDL's events (mouse, touch and keys go to the event
-// system; F11 toggles fullscreen; F12 saves a screenshot into the persistent data folder; closing the window
-// quits the game; SDL's text input is on while the context's `TextInputRequest` service asks for it; a file
-// dropped onto the window is sent as `FileDroppedSignal` on the context's bus); after each frame it draws the
-// scene and the interface and presents them. The screen size follows the window.
+// system; F11 toggles fullscreen; F12 saves a screenshot into the persistent data folder; game controllers
+// are opened as they are plugged in and their buttons and sticks go to the event system (`Gamepads`); closing
+// the window quits the game; SDL's text input is on while the context's `TextInputRequest` service asks for
+// it; a file dropped onto the window is sent as `FileDroppedSignal` on the context's bus); after each frame
+// it draws the scene and the interface and presents them. The screen size follows the window.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 
 #include "platform/engine/FrameLoop.hpp"
 #include "platform/input/EventSystem.hpp"
+#include "platform/input/Gamepad.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<GlFrameRenderer> gl_;
     bool vsync_ = false;
     EventSystem events_;
+    Gamepads pads_;
     std::unique_ptr<FrameRenderer> frame_;
     Vector2 mouse_{};
     bool screenSaverDisabled_ = false;

@@ -59,6 +59,10 @@ void Button::OnPointerUp(PointerEventData&) {
 }
 
 void Button::OnPointerClick(PointerEventData&) {
+    Press();
+}
+
+void Button::Press() {
     if (!IsActiveAndEnabled() || !IsInteractable()) return;
     onClick.Invoke();
 }

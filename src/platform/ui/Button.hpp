@@ -1,7 +1,10 @@
 // Buttons: a press on the button's rectangle (pointer down and up over it, without a drag)
 // calls the click listeners in the order they were added. While held, the target graphic is
 // tinted by `PressedTint`; a button that is not interactable (or under a CanvasGroup that is not)
-// ignores presses and shows `DisabledTint`.
+// ignores presses and shows `DisabledTint`. `Press()` is the keyboard's and controller's click
+// (the focused button, UI::FocusNavigator): the same listeners, under the same conditions. A button
+// with `Focusable` false is skipped by the focus (one the keys have another way to, or a touch-only
+// control).
 #pragma once
 
 #include <functional>
@@ -37,12 +40,15 @@ public:
     Graphic* TargetGraphic = nullptr;  // none: the object's first graphic
     Color PressedTint{0.78f, 0.78f, 0.78f, 1};
     Color DisabledTint{0.6f, 0.6f, 0.6f, 0.5f};
+    bool Focusable = true;
 
     bool Interactable() const { return interactable_; }
     void SetInteractable(bool interactable);
     // Interactable here and in every CanvasGroup above.
     bool IsInteractable() const;
     bool IsPressed() const { return pressed_; }
+    // Clicks the button as a pointer would (nothing when disabled or not interactable).
+    void Press();
 
     void OnPointerDown(PointerEventData& eventData) override;
     void OnPointerUp(PointerEventData& eventData) override;

@@ -8,6 +8,8 @@
 
 #include "platform/engine/Context.hpp"
 #include "platform/engine/Log.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Focus.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/RectTransform.hpp"
 
@@ -746,6 +748,14 @@ std::size_t UIRenderer::Render(Context& context, UIBackend& backend) {
         for (std::size_t j = i; j > 0 && canvases[j]->SortingOrder < canvases[j - 1]->SortingOrder; --j)
             std::swap(canvases[j], canvases[j - 1]);
     const Screen& screen = context.GetScreen();
+    // The focus ring, drawn over the focused button's subtree.
+    ring_ = nullptr;
+    ringId_ = 0;
+    if (FocusNavigator* focus = FocusNavigator::Find(context); focus != nullptr && focus->RingVisible())
+        if (Button* shown = focus->Shown(context)) {
+            ring_ = focus;
+            ringId_ = shown->gameObject().Id();
+        }
     for (Canvas* c : canvases) {
         clips_.assign(1, SDL_Rect{0, 0, screen.Width(), screen.Height()});
         backend.SetClip(clips_.back());
@@ -823,14 +833,39 @@ void UIRenderer::Walk(Context& context, Transform& t, float alpha, const Canvas&
             DrawText(context, *static_cast<const Text*>(comp.get()), alpha, canvas);
     }
     for (Transform* child : t.Children()) Walk(context, *child, alpha, canvas);
+    // The ring goes over the focused subtree; inside a cached subtree, once that is drawn (so the
+    // cache's picture stays the subtree's own).
+    if (ringId_ != 0 && o.Id() == ringId_) {
+        if (inCache_)
+            ringPending_ = &o;
+        else
+            DrawRing(o);
+    }
     if (cached) {
         backend_->EndCached();
         inCache_ = false;
+        if (ringPending_ != nullptr) DrawRing(*ringPending_);
+        ringPending_ = nullptr;
     }
     if (masked) {
         clips_.pop_back();
         backend_->SetClip(clips_.back());
     }
+}
+
+void UIRenderer::DrawRing(const GameObject& o) {
+    const auto* rt = o.GetComponent<RectTransform>();
+    if (rt == nullptr || ring_ == nullptr) return;
+    const Rect r = rt->ScreenRect();
+    const float w = ring_->RingWidth, g = ring_->RingGap;
+    const float left = r.x - g - w, top = r.y - g - w;
+    const float width = r.width + 2 * (g + w), height = r.height + 2 * (g + w);
+    const Color32 c = ToColor32(ring_->RingColor);
+    backend_->FillRect({left, top, width, w}, c);
+    backend_->FillRect({left, top + height - w, width, w}, c);
+    backend_->FillRect({left, top + w, w, height - 2 * w}, c);
+    backend_->FillRect({left + width - w, top + w, w, height - 2 * w}, c);
+    drawn_ += 4;
 }
 
 void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas) {

@@ -1,7 +1,9 @@
 // Draws every canvas of a context over the 3D scene: canvases by sorting order, and inside each
 // its objects depth-first in hierarchy order (later siblings on top). Images draw their fill
 // triangles (plain rectangles when simple and without sprite), texts with SDL2_ttf fonts.
-// CanvasGroups multiply the opacity below them; RectMask2D clips.
+// CanvasGroups multiply the opacity below them; RectMask2D clips. While the context's focus
+// navigator shows its ring (UI::FocusNavigator), the ring is drawn around the focused button, over
+// the button and its children, in the navigator's colour and width.
 //
 // The walk hands what it finds, in screen pixels (y down) and in drawing order, to a `UIBackend`:
 // SDL's renderer (one texture per text, remade when its text, size or font changes) or the OpenGL
@@ -43,6 +45,7 @@ class Context;
 namespace Engine::UI {
 
 class Canvas;
+class FocusNavigator;
 class Image;
 class Sprite;
 class Text;
@@ -134,6 +137,7 @@ private:
     void Walk(Context& context, Transform& t, float alpha, const Canvas& canvas);
     void DrawImage(const Image& image, float alpha, const Canvas& canvas);
     void DrawText(Context& context, const Text& text, float alpha, const Canvas& canvas);
+    void DrawRing(const GameObject& o);
     TTF_Font* Font(const std::string& path, int size);
 
     bool ttfReady_ = false;
@@ -149,6 +153,9 @@ private:
     std::vector<FillVertex> fill_;  // reused by every image
     std::vector<UIVertex> vertices_;
     std::size_t drawn_ = 0;
+    const FocusNavigator* ring_ = nullptr;  // during a Render, while the ring shows
+    uint64_t ringId_ = 0;
+    const GameObject* ringPending_ = nullptr;  // the focused object inside a cached subtree
     std::size_t rasterisations_ = 0;
     std::size_t cacheStats_[2] = {0, 0};
     std::vector<std::pair<const std::type_info*, Part>> parts_;
