@@ -282,7 +282,6 @@ float TrackItemViewsHolder::RowHeight(TrackItemType type) {
         case TrackItemType::TRACK:
             return TrackRowSize.y;
         case TrackItemType::STATUS_BAR:
-            return 110;
         case TrackItemType::ADD_ORBS_SKINS:
         case TrackItemType::UPLOAD_USER_TRACK:
             return 110;

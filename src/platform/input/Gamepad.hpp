@@ -19,7 +19,7 @@
 #include <string_view>
 
 union SDL_Event;
-struct _SDL_GameController;
+struct _SDL_GameController;  // NOLINT(bugprone-reserved-identifier): SDL's own name for the type
 
 namespace Engine {
 

@@ -788,14 +788,15 @@ struct GlFrameRenderer::Impl {
             fade = glGetUniformLocation(id, "uFade");
             horizon = glGetUniformLocation(id, "uHorizon");
         }
-        void Use(const DrawList& list, int width, int height) const {
+        void Use(const DrawList& drawn, int width, int height) const {
             glUseProgram(id);
             glUniform2f(screen, static_cast<float>(width), static_cast<float>(height));
-            glUniform2f(clip, list.nearClip, list.farClip);
+            glUniform2f(clip, drawn.nearClip, drawn.farClip);
             // A step at the end when the fade has no length.
-            const float length = list.fadeEnd - list.fadeStart;
-            glUniform2f(fade, length > 0 ? list.fadeStart : list.fadeEnd, length > 0 ? 1.0f / length : 1e6f);
-            glUniform3f(horizon, list.horizon.r, list.horizon.g, list.horizon.b);
+            const float length = drawn.fadeEnd - drawn.fadeStart;
+            glUniform2f(fade, length > 0 ? drawn.fadeStart : drawn.fadeEnd,
+                        length > 0 ? 1.0f / length : 1e6f);
+            glUniform3f(horizon, drawn.horizon.r, drawn.horizon.g, drawn.horizon.b);
         }
     };
     // A range of the blended items drawn with one call: triangles' vertices or sprite instances.

@@ -141,8 +141,8 @@ public:
     void Triangles(const std::shared_ptr<Sprite>& sprite, int rasterWidth, int rasterHeight, bool quads,
                    const UIVertex* v, std::size_t n) override {
         if (recording_) {
-            RecordVertices(quads ? Command::Quads : Command::Triangles, sprite, rasterWidth, rasterHeight, 0,
-                           v, n);
+            RecordVertices(quads ? Command::Quads : Command::TriangleList, sprite, rasterWidth, rasterHeight,
+                           0, v, n);
             return;
         }
         DoTriangles(sprite, rasterWidth, rasterHeight, quads, v, n);
@@ -338,7 +338,7 @@ private:
 
     // One drawing call of a cached subtree, positions relative to the subtree's rectangle.
     struct Command {
-        enum Kind { Clip, Fill, Triangles, Quads, Sliced, Text } kind = Fill;
+        enum Kind { Clip, Fill, TriangleList, Quads, Sliced, Text } kind = Fill;
         std::shared_ptr<Sprite> sprite;
         int rasterWidth = 0, rasterHeight = 0, sliceKey = 0;
         std::size_t first = 0, count = 0;  // vertices
@@ -404,7 +404,7 @@ private:
                         !Near(a.rect.y, b.rect.y) || !Near(a.rect.w, b.rect.w) || !Near(a.rect.h, b.rect.h))
                         return false;
                     break;
-                case Command::Triangles:
+                case Command::TriangleList:
                 case Command::Quads:
                 case Command::Sliced:
                     if (a.sprite != b.sprite || a.rasterWidth != b.rasterWidth ||
@@ -468,7 +468,7 @@ private:
                 case Command::Fill:
                     DoFillRect({c.rect.x + dx, c.rect.y + dy, c.rect.w, c.rect.h}, c.color);
                     break;
-                case Command::Triangles:
+                case Command::TriangleList:
                 case Command::Quads:
                 case Command::Sliced: {
                     moved_.assign(e.vertices.begin() + static_cast<std::ptrdiff_t>(c.first),
