@@ -861,11 +861,25 @@ void UIRenderer::DrawRing(const GameObject& o) {
     const float left = r.x - g - w, top = r.y - g - w;
     const float width = r.width + 2 * (g + w), height = r.height + 2 * (g + w);
     const Color32 c = ToColor32(ring_->RingColor);
-    backend_->FillRect({left, top, width, w}, c);
-    backend_->FillRect({left, top + height - w, width, w}, c);
+    // The frame with its corners cut (it reads as rounded), a corner step inside, and a faint halo
+    // outside it.
+    Color32 halo = c;
+    halo.a = static_cast<unsigned char>(c.a / 3);
+    const float h = std::max(1.0f, std::round(w * 0.5f));
+    backend_->FillRect({left + w, top - h, width - 2 * w, h}, halo);
+    backend_->FillRect({left + w, top + height, width - 2 * w, h}, halo);
+    backend_->FillRect({left - h, top + w, h, height - 2 * w}, halo);
+    backend_->FillRect({left + width, top + w, h, height - 2 * w}, halo);
+    backend_->FillRect({left + w, top, width - 2 * w, w}, c);
+    backend_->FillRect({left + w, top + height - w, width - 2 * w, w}, c);
     backend_->FillRect({left, top + w, w, height - 2 * w}, c);
     backend_->FillRect({left + width - w, top + w, w, height - 2 * w}, c);
-    drawn_ += 4;
+    const float step = std::max(1.0f, std::round(w * 0.5f));
+    backend_->FillRect({left + w, top + w, step, step}, c);
+    backend_->FillRect({left + width - w - step, top + w, step, step}, c);
+    backend_->FillRect({left + w, top + height - w - step, step, step}, c);
+    backend_->FillRect({left + width - w - step, top + height - w - step, step, step}, c);
+    drawn_ += 12;
 }
 
 void UIRenderer::DrawImage(const Image& image, float alpha, const Canvas& canvas) {
