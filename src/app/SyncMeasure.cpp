@@ -260,7 +260,9 @@ SyncReport MeasureSync(const SyncOptions& options) {
         Lumenrun::ApplyAudioPreferences(*context);
 
         Lumenrun::Demo::ClickOnsetDetector detector(rate);
-        std::optional<FrameSample> previous;
+        // The last frame's sample; none before the first frame of the run and after a fall.
+        FrameSample previous;
+        bool hasPrevious = false;
         const double passes = options.loops + 1.0;
         const auto maxFrames = static_cast<int64_t>((song.seconds * passes + 40.0) * options.fps);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
@@ -289,17 +291,17 @@ SyncReport MeasureSync(const SyncOptions& options) {
                 landing.landing = now;
                 landing.frame = now;
                 landing.blockZ = r.blockZ;
-                if (previous && r.distance > previous->distance && r.blockZ >= previous->distance &&
+                if (hasPrevious && r.distance > previous.distance && r.blockZ >= previous.distance &&
                     r.blockZ <= r.distance) {
-                    const double f = (r.blockZ - previous->distance) / (r.distance - previous->distance);
-                    landing.landing = previous->time + f * (now - previous->time);
+                    const double f = (r.blockZ - previous.distance) / (r.distance - previous.distance);
+                    landing.landing = previous.time + f * (now - previous.time);
                 }
                 landing.pass = sound->LoopCounter();
                 landing.afterSecondChance = secondChanceTaken;
                 report.landings.push_back(landing);
             }
             previous = FrameSample{now, distance};
-            if (controller->IsDying() || controller->IsDeath()) previous.reset();
+            hasPrevious = !(controller->IsDying() || controller->IsDeath());
         }
         context->Signals().UnregisterAll(&reached);
         context->Signals().UnregisterAll(&secondChanceTaken);
