@@ -38,6 +38,12 @@ struct MenuPalette {
     static constexpr Engine::Color TextDim{0.70f, 0.74f, 0.90f, 0.75f};
     static constexpr Engine::Color White{1, 1, 1, 1};
     static constexpr Engine::Color Dim{0.0f, 0.0f, 0.0f, 0.55f};
+
+    // `c` with its alpha replaced by `a`.
+    static constexpr Engine::Color WithAlpha(Engine::Color c, float a) {
+        c.a = a;
+        return c;
+    }
 };
 
 class MenuArt {

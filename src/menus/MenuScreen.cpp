@@ -35,11 +35,6 @@ using P = MenuPalette;
 constexpr float kHeaderHeight = 96;
 constexpr float kListWidth = 900;
 
-Color Alpha(Color c, float a) {
-    c.a = a;
-    return c;
-}
-
 RectTransform& Full(Engine::Context& ctx, const char* name, Engine::Transform& parent) {
     auto& rect = ctx.CreateGameObject(name, &parent).AddComponent<RectTransform>();
     rect.Stretch();
@@ -73,7 +68,8 @@ Engine::UI::Button& HeaderButton(Engine::Context& ctx, MenuArt& art, const char*
 }
 
 void BuildDiscoVisualizer(Engine::Context& ctx, Engine::Transform& parent, Vector2 anchor, Vector2 position) {
-    auto& ring = Picture(ctx, "DiscoVisualizator", parent, anchor, position, {64, 64}, Alpha(P::Pink, 0.9f));
+    auto& ring =
+        Picture(ctx, "DiscoVisualizator", parent, anchor, position, {64, 64}, P::WithAlpha(P::Pink, 0.9f));
     ring.sprite = MenuArt::Of(ctx).Sprite("ring");
     if (ring.sprite == nullptr) ring.sprite = Engine::UI::Sprite::Circle(64);
     ring.gameObject().SetTag("DiscoVisualizator");
@@ -178,8 +174,8 @@ MenuController& BuildMenuScreen(Engine::Context& ctx, const MenuScreenOptions& o
     header.SetAnchors({0, 1}, {1, 1});
     header.Pivot = {0.5f, 1};
     header.SizeDelta = {0, kHeaderHeight};
-    header.gameObject().AddComponent<Image>().color = Alpha(P::Background, 0.85f);
-    Picture(ctx, "Line", header, {0.5f, 0}, {0, 1}, {kListWidth + 200, 2}, Alpha(accent, 0.5f));
+    header.gameObject().AddComponent<Image>().color = P::WithAlpha(P::Background, 0.85f);
+    Picture(ctx, "Line", header, {0.5f, 0}, {0, 1}, {kListWidth + 200, 2}, P::WithAlpha(accent, 0.5f));
     if (ui3) {
         BuildDiscoVisualizer(ctx, header.transform(), {0.5f, 0.5f}, {-190, 0});
         Label(ctx, "Title", header, {0.5f, 0.5f}, {30, 0}, {380, 70}, "GLOW DASH", 48, true).color = accent;
@@ -222,7 +218,7 @@ MenuController& BuildMenuScreen(Engine::Context& ctx, const MenuScreenOptions& o
     // Over everything while the song's audio is fetched.
     auto& loading = Full(ctx, "LoadingScreen", root);
     auto& loadingBack = loading.gameObject().AddComponent<Image>();
-    loadingBack.color = Alpha(P::Background, 0.97f);
+    loadingBack.color = P::WithAlpha(P::Background, 0.97f);
     auto& screen = loading.gameObject().AddComponent<UITrackLoadScreen>();
     auto& name = Label(ctx, "TextTrackName", loading, {0.5f, 0.5f}, {0, 70}, {1000, 130}, "", 44, true);
     name.color = P::Text;

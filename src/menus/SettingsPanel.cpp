@@ -39,11 +39,6 @@ public:
     void OnPointerClick(Engine::PointerEventData& /*eventData*/) override {}
 };
 
-Color Alpha(Color c, float a) {
-    c.a = a;
-    return c;
-}
-
 RectTransform& BoxRect(Image& image) {
     return *image.gameObject().GetComponent<RectTransform>();
 }
@@ -115,7 +110,7 @@ SettingsPanel& SettingsPanel::Build(Engine::Context& ctx, Engine::Transform& par
     title.color = P::Cyan;
     Picture(ctx, "Icon", BoxRect(box), {0, 1}, {56, -48}, {40, 40}, P::Cyan, art.Sprite("settings"));
     Picture(ctx, "Line", BoxRect(box), {0.5f, 1}, {0, -kHeaderHeight + 6}, {kBoxWidth - 80, 2},
-            Alpha(P::Cyan, 0.4f));
+            P::WithAlpha(P::Cyan, 0.4f));
     SmallButton(
         ctx, "ButtonClose", BoxRect(box), {1, 1}, {-52, -48}, {56, 56}, "", P::TextDim,
         [&panel] { panel.Close(); }, "close");
@@ -130,7 +125,7 @@ RectTransform& SettingsPanel::NewRow(const std::string& name, const std::string&
     row.SetAnchors({0.5f, 1}, {0.5f, 1});
     row.SizeDelta = {kBoxWidth - 60, kRowHeight - 6};
     row.AnchoredPosition = {0, -kHeaderHeight - kRowHeight * (static_cast<float>(rowCount_) + 0.5f)};
-    row.gameObject().AddComponent<Image>().color = Alpha(P::Panel, rowCount_ % 2 == 0 ? 0.55f : 0.25f);
+    row.gameObject().AddComponent<Image>().color = P::WithAlpha(P::Panel, rowCount_ % 2 == 0 ? 0.55f : 0.25f);
     auto& text = Label(ctx, "Label", row, {0, 0.5f}, {24 + 190, 0}, {380, 48}, label, 26);
     text.color = P::Text;
     text.Alignment = Engine::UI::TextAnchor::MiddleLeft;

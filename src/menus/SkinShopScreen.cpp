@@ -36,11 +36,6 @@ constexpr float kHeaderHeight = 96;
 constexpr float kIconSize = 96;
 constexpr float kIconStep = 114;
 
-Color Alpha(Color c, float a) {
-    c.a = a;
-    return c;
-}
-
 void Sliced(Image& image, float scale) {
     if (image.sprite == nullptr) return;
     image.Type = Engine::UI::ImageType::Sliced;
@@ -169,8 +164,8 @@ SkinShopController& BuildSkinShopScreen(Engine::Context& ctx, const SkinShopScre
     header.SetAnchors({0, 1}, {1, 1});
     header.Pivot = {0.5f, 1};
     header.SizeDelta = {0, kHeaderHeight};
-    header.gameObject().AddComponent<Image>().color = Alpha(P::Background, 0.85f);
-    Picture(ctx, "Line", header, {0.5f, 0}, {0, 1}, {1100, 2}, Alpha(accent, 0.5f));
+    header.gameObject().AddComponent<Image>().color = P::WithAlpha(P::Background, 0.85f);
+    Picture(ctx, "Line", header, {0.5f, 0}, {0, 1}, {1100, 2}, P::WithAlpha(accent, 0.5f));
     IconButton(ctx, art, "ButtonBack", header, {0, 0.5f}, {60, 0}, "back", accent,
                [&controller] { controller.OnClickBack(); });
     auto& title = Label(ctx, "Title", header, {ui3 ? 0.5f : 0.0f, 0.5f}, {ui3 ? 0.0f : 290.0f, 0}, {380, 70},

@@ -29,11 +29,6 @@ using P = MenuPalette;
 
 constexpr Vector2 kLeft{0, 0.5f}, kRight{1, 0.5f}, kCentre{0.5f, 0.5f};
 
-Color Alpha(Color c, float a) {
-    c.a = a;
-    return c;
-}
-
 RectTransform& Stretched(Engine::Context& ctx, const char* name, Engine::Transform& parent, float inset = 0) {
     auto& rect = ctx.CreateGameObject(name, &parent).AddComponent<RectTransform>();
     rect.Stretch();
@@ -140,7 +135,7 @@ void BuildSmallLayouts(Engine::Context& ctx, MenuArt& art, MenuItemUniversal& ro
     auto& add = addObject.AddComponent<MenuItemAddOrbsAndSkins>();
     row.ItemAddOrbsAndSkins = &add;
     auto& addButton = MakeButton(ctx, "ButtonAddOrbs", addObject.transform(), kCentre, {0, 0}, {300, 80},
-                                 Alpha(P::Cyan, 0.25f), art.Sprite("button"), actions.AddOrbs);
+                                 P::WithAlpha(P::Cyan, 0.25f), art.Sprite("button"), actions.AddOrbs);
     add.TextAddOrbsValue = &RowText(ctx, "TextAddOrbsValue", addButton.transform(), kCentre, {0, 0},
                                     {280, 70}, 32, P::Cyan, TextAnchor::MiddleCenter, true);
 
@@ -148,7 +143,7 @@ void BuildSmallLayouts(Engine::Context& ctx, MenuArt& art, MenuItemUniversal& ro
     row.ItemUploadUserTrack = &upload;
     auto& uploadButton =
         MakeButton(ctx, "ButtonLoadUserTrack", upload.transform(), kCentre, {0, 0}, {420, 80},
-                   Alpha(P::Pink, 0.25f), art.Sprite("button"), actions.LoadUserTrack);
+                   P::WithAlpha(P::Pink, 0.25f), art.Sprite("button"), actions.LoadUserTrack);
     Label(ctx, "Text", uploadButton.transform(), kCentre, {0, 0}, {400, 70}, "Play your own music", 30, true)
         .color = P::Text;
 
@@ -156,7 +151,7 @@ void BuildSmallLayouts(Engine::Context& ctx, MenuArt& art, MenuItemUniversal& ro
     row.LastItem = &last;
     auto& lastButton =
         MakeButton(ctx, "ButtonLoadUserTrack", last.transform(), {0.5f, 1}, {0, -70}, {520, 90},
-                   Alpha(P::Pink, 0.22f), art.Sprite("button"), actions.LoadUserTrack);
+                   P::WithAlpha(P::Pink, 0.22f), art.Sprite("button"), actions.LoadUserTrack);
     Picture(ctx, "Icon", lastButton.transform(), kLeft, {50, 0}, {48, 48}, P::Pink, art.Sprite("folder"));
     Label(ctx, "Text", lastButton.transform(), kCentre, {30, 0}, {420, 70}, "Play your own music", 30, true)
         .color = P::Text;
@@ -184,13 +179,14 @@ void BuildTrackRow(Engine::Context& ctx, MenuArt& art, MenuItemUniversal& row) {
     item.BackUserTrack = back("BackUserTrack", P::White, "row_own");
 
     // The preview: a pulsing ring behind the dish while the song plays.
-    auto& disco = Picture(ctx, "Disco", t, kLeft, {82, 0}, {116, 116}, Alpha(P::Pink, 0), art.Sprite("ring"));
+    auto& disco =
+        Picture(ctx, "Disco", t, kLeft, {82, 0}, {116, 116}, P::WithAlpha(P::Pink, 0), art.Sprite("ring"));
     if (disco.sprite == nullptr) disco.sprite = Engine::UI::Sprite::Circle(132);
     item.PlaybackAnimation = &disco.gameObject().AddComponent<Engine::UI::Animator>();
     item.PlaybackAnimation->controller = DiscoController(art);
 
     auto& eq = Widget(ctx, "PlayMusicAnimation", t, kLeft, {82, -50}, {80, 6});
-    eq.gameObject().AddComponent<Image>().color = Alpha(P::Pink, 0.8f);
+    eq.gameObject().AddComponent<Image>().color = P::WithAlpha(P::Pink, 0.8f);
     eq.gameObject().SetActive(false);
     item.PlayMusicAnimation = &eq.gameObject();
 
@@ -204,7 +200,7 @@ void BuildTrackRow(Engine::Context& ctx, MenuArt& art, MenuItemUniversal& row) {
     const bool ui2 = Session::Instance().IsUI2();
     // The dish: a ring (cyan, violet for own tracks) around the record; under UI 2 the cover.
     auto& dish = MakeButton(ctx, "buttonPlayTrack", t, kLeft, {82, 0}, {100, 100},
-                            ui2 ? Color{1, 1, 1, 0} : Alpha(P::Cyan, 0.55f), art.Sprite("ring"),
+                            ui2 ? Color{1, 1, 1, 0} : P::WithAlpha(P::Cyan, 0.55f), art.Sprite("ring"),
                             [&item] { item.OnClickPlayMusic(); });
     item.ButtonBackPlay = dish.gameObject().GetComponent<Image>();
     item.ButtonBackPlay->Type = Engine::UI::ImageType::Simple;
